@@ -1,0 +1,611 @@
+#include "LxGrid.h"
+
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace lxui {
+
+namespace {
+
+void putVarint(std::string& out, uint32_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+uint32_t getVarint(const char*& p) {
+    uint32_t value = 0;
+    int shift = 0;
+    while (true) {
+        auto byte = static_cast<uint8_t>(*p++);
+        value |= static_cast<uint32_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return value;
+        shift += 7;
+    }
+}
+
+bool textIsTrue(std::string_view text) {
+    auto equals = [&](std::string_view word) {
+        return text.size() == word.size() &&
+               std::equal(text.begin(), text.end(), word.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    return equals("true") || equals("1") || equals("y") || equals("t") || equals("yes");
+}
+
+__extension__ typedef __int128 Int128;
+
+// Exact sum of decimal texts with up to six places; falls back to doubles beyond that.
+class DecimalSum {
+public:
+    void add(std::string_view text) {
+        if (exact_) {
+            bool negative = false;
+            if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+                negative = text.front() == '-';
+                text.remove_prefix(1);
+            }
+            Int128 units = 0;
+            int places = -1;
+            bool ok = !text.empty();
+            for (char c : text) {
+                if (c == '.' && places < 0) {
+                    places = 0;
+                } else if (c >= '0' && c <= '9') {
+                    units = units * 10 + (c - '0');
+                    if (places >= 0) ++places;
+                    if (units > (Int128(1) << 100)) ok = false;
+                } else if (c != ',') {
+                    ok = false;
+                }
+            }
+            if (places > kScale) ok = false;
+            if (ok) {
+                for (int i = std::max(places, 0); i < kScale; ++i)
+                    units *= 10;
+                sum_ += negative ? -units : units;
+            } else {
+                exact_ = false;
+            }
+        }
+        double value = 0;
+        if (auto parsed = parseNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))))
+            value = *parsed;
+        approximate_ += value;
+    }
+    QString format(const QString& mask) const {
+        if (!exact_) return formatFloat(mask, approximate_);
+        // Build the exact decimal text and let the mask round it.
+        Int128 magnitude = sum_ < 0 ? -sum_ : sum_;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude > 0);
+        while (digits.size() <= kScale)
+            digits.insert(digits.begin(), '0');
+        std::string text = (sum_ < 0 ? "-" : "") + digits.substr(0, digits.size() - kScale) + "." +
+                           digits.substr(digits.size() - kScale);
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        return formatDecimal(mask, text);
+    }
+
+private:
+    static constexpr int kScale = 6;
+    Int128 sum_ = 0;
+    double approximate_ = 0;
+    bool exact_ = true;
+};
+
+} // namespace
+
+// ---- GridColumn ----
+
+GridColumn::GridColumn(Grid* grid, QString name, ColumnKind kind, QString header, int slot)
+    : grid_(grid), name_(std::move(name)), kind_(kind), header_(std::move(header)), slot_(slot) {
+    if (kind == ColumnKind::Number) alignment_ = Alignment::Right;
+    if (kind == ColumnKind::CheckBox || kind == ColumnKind::ImageIndex) alignment_ = Alignment::Center;
+}
+
+int GridColumn::index() const {
+    for (int i = 0; i < grid_->columnCount(); ++i)
+        if (grid_->column(i) == this) return i;
+    return -1;
+}
+
+void GridColumn::changed() {
+    grid_->changed(Change::Columns);
+}
+
+#define LX_COLUMN_SETTER(Setter, member, Type)                                                               \
+    GridColumn& GridColumn::Setter(Type value) {                                                             \
+        member = value;                                                                                      \
+        changed();                                                                                           \
+        return *this;                                                                                        \
+    }
+LX_COLUMN_SETTER(setHeader, header_, const QString&)
+LX_COLUMN_SETTER(setFieldName, fieldName_, const QString&)
+LX_COLUMN_SETTER(setFieldKeyValue, fieldKeyValue_, const QString&)
+LX_COLUMN_SETTER(setAlwaysHide, alwaysHide_, bool)
+LX_COLUMN_SETTER(setVisible, visible_, bool)
+LX_COLUMN_SETTER(setHideWhenEmpty, hideWhenEmpty_, bool)
+LX_COLUMN_SETTER(setDefaultValue, defaultValue_, const QString&)
+LX_COLUMN_SETTER(setWidth, width_, int)
+LX_COLUMN_SETTER(setAlignment, alignment_, Alignment)
+LX_COLUMN_SETTER(setFormatMask, formatMask_, const QString&)
+LX_COLUMN_SETTER(setEditable, editable_, bool)
+#undef LX_COLUMN_SETTER
+
+GridColumn& GridColumn::setFooter(FooterKind kind, const QString& caption, const QString& mask) {
+    footerKind_ = kind;
+    footerCaption_ = caption;
+    footerMask_ = mask;
+    grid_->footerStale_ = true;
+    changed();
+    return *this;
+}
+
+bool GridColumn::shown() const {
+    if (!visible_ || alwaysHide_) return false;
+    return !hideWhenEmpty_ || !grid_->columnIsEmpty(this);
+}
+
+// ---- Grid: columns ----
+
+Grid::Grid(Container* parent, QString name) : Control(parent, std::move(name)) {}
+
+Grid::~Grid() = default;
+
+GridColumn* Grid::addColumn(const QString& name, ColumnKind kind, const QString& header) {
+    columns_.push_back(std::make_unique<GridColumn>(this, name, kind, header, slotCount_++));
+    footerStale_ = true;
+    changed(Change::Columns);
+    return columns_.back().get();
+}
+
+GridColumn* Grid::column(const QString& name) const {
+    for (const auto& column : columns_)
+        if (column->name() == name) return column.get();
+    return nullptr;
+}
+
+void Grid::moveColumn(int from, int to) {
+    if (from < 0 || from >= columnCount() || to < 0 || to >= columnCount() || from == to) return;
+    auto moved = std::move(columns_[from]);
+    columns_.erase(columns_.begin() + from);
+    columns_.insert(columns_.begin() + to, std::move(moved));
+    changed(Change::Columns);
+}
+
+std::vector<GridColumn*> Grid::shownColumns() const {
+    std::vector<GridColumn*> result;
+    for (const auto& column : columns_)
+        if (column->shown()) result.push_back(column.get());
+    return result;
+}
+
+// ---- Grid: row storage ----
+
+std::string_view Grid::slotValue(int row, int slot) const {
+    const RowRef& ref = rows_.at(row);
+    const char* p = arena_.data() + ref.offset;
+    const uint32_t count = getVarint(p);
+    if (slot >= static_cast<int>(count)) return {};
+    size_t skip = 0;
+    uint32_t length = 0;
+    for (int i = 0; i <= slot; ++i) {
+        length = getVarint(p);
+        if (i < slot) skip += length;
+    }
+    for (uint32_t i = slot + 1; i < count; ++i)
+        getVarint(p);
+    return {p + skip, length};
+}
+
+void Grid::decodeRow(int row, std::vector<std::string_view>& cells) const {
+    cells.assign(slotCount_, std::string_view());
+    const RowRef& ref = rows_.at(row);
+    const char* p = arena_.data() + ref.offset;
+    const uint32_t count = getVarint(p);
+    std::vector<uint32_t> lengths(count);
+    for (uint32_t i = 0; i < count; ++i)
+        lengths[i] = getVarint(p);
+    for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(slotCount_); ++i) {
+        cells[i] = std::string_view(p, lengths[i]);
+        p += lengths[i];
+    }
+}
+
+void Grid::storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append) {
+    std::string record;
+    size_t bytes = 0;
+    for (auto cell : cellsBySlot)
+        bytes += cell.size();
+    record.reserve(bytes + cellsBySlot.size() + 4);
+    putVarint(record, static_cast<uint32_t>(cellsBySlot.size()));
+    for (auto cell : cellsBySlot)
+        putVarint(record, static_cast<uint32_t>(cell.size()));
+    for (auto cell : cellsBySlot)
+        record.append(cell);
+    RowRef ref{arena_.size(), static_cast<uint32_t>(record.size())};
+    arena_.append(record); // cellsBySlot may point into the arena: append only after encoding
+    if (append) {
+        rows_.push_back(ref);
+        selected_.push_back(0);
+    } else {
+        garbage_ += rows_[row].size;
+        rows_[row] = ref;
+    }
+}
+
+void Grid::compactIfWasteful() {
+    if (garbage_ < (1u << 20) || garbage_ * 2 < arena_.size()) return;
+    std::string packed;
+    packed.reserve(arena_.size() - garbage_);
+    for (RowRef& ref : rows_) {
+        uint64_t offset = packed.size();
+        packed.append(arena_, ref.offset, ref.size);
+        ref.offset = offset;
+    }
+    arena_.swap(packed);
+    garbage_ = 0;
+}
+
+void Grid::reserveRows(int rows, size_t bytes) {
+    rows_.reserve(rows);
+    selected_.reserve(rows);
+    arena_.reserve(bytes);
+}
+
+int Grid::appendRowUtf8(const std::vector<std::string_view>& values) {
+    std::vector<std::string_view> bySlot(slotCount_);
+    for (int i = 0; i < columnCount() && i < static_cast<int>(values.size()); ++i)
+        bySlot[columns_[i]->slot_] = values[i];
+    storeRow(rowCount(), bySlot, true);
+    rowsChanged();
+    return rowCount() - 1;
+}
+
+int Grid::addRow() {
+    return insertRow(rowCount());
+}
+
+int Grid::insertRow(int at) {
+    at = std::clamp(at, 0, rowCount());
+    std::vector<std::string> defaults(slotCount_);
+    std::vector<std::string_view> bySlot(slotCount_);
+    for (const auto& column : columns_) {
+        defaults[column->slot_] = column->defaultValue().toStdString();
+        bySlot[column->slot_] = defaults[column->slot_];
+    }
+    storeRow(rowCount(), bySlot, true);
+    if (at != rowCount() - 1) {
+        std::rotate(rows_.begin() + at, rows_.end() - 1, rows_.end());
+        std::rotate(selected_.begin() + at, selected_.end() - 1, selected_.end());
+        if (selectedRow_ >= at) ++selectedRow_;
+    }
+    rowsChanged();
+    return at;
+}
+
+void Grid::deleteRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    garbage_ += rows_[row].size;
+    rows_.erase(rows_.begin() + row);
+    selected_.erase(selected_.begin() + row);
+    compactIfWasteful();
+    rowsChanged();
+    if (selectedRow_ > row) {
+        --selectedRow_;
+    } else if (selectedRow_ == row) {
+        // The selected row went away: the row that takes its place (or the new last row) is
+        // selected, which is a change of the selected row.
+        selectedRow_ = -1;
+        const int next = std::min(row, rowCount() - 1);
+        if (next >= 0) {
+            setSelectedRow(next);
+        } else {
+            changed(Change::Selection);
+            fire(OnAfterSelectRow, this);
+        }
+    }
+}
+
+void Grid::clearRows() {
+    rows_.clear();
+    selected_.clear();
+    arena_.clear();
+    garbage_ = 0;
+    const bool hadSelection = selectedRow_ != -1;
+    selectedRow_ = -1;
+    selectionAnchor_ = -1;
+    rowsChanged();
+    if (hadSelection) fire(OnAfterSelectRow, this);
+}
+
+void Grid::rowsChanged() {
+    footerStale_ = true;
+    if (updateDepth_ > 0)
+        pendingRowsChange_ = true;
+    else
+        changed(Change::Rows);
+}
+
+void Grid::cellsChanged() {
+    footerStale_ = true;
+    if (updateDepth_ > 0)
+        pendingRowsChange_ = true;
+    else
+        changed(Change::Cells);
+}
+
+void Grid::beginUpdate() {
+    ++updateDepth_;
+}
+
+void Grid::endUpdate() {
+    if (updateDepth_ > 0 && --updateDepth_ == 0 && pendingRowsChange_) {
+        pendingRowsChange_ = false;
+        changed(Change::Rows);
+    }
+}
+
+size_t Grid::storageBytes() const {
+    return arena_.capacity() + rows_.capacity() * sizeof(RowRef) + selected_.capacity();
+}
+
+// ---- Grid: cells ----
+
+std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
+    return slotValue(row, column->slot_);
+}
+
+QString Grid::cell(const GridColumn* column, int row) const {
+    auto value = cellUtf8(column, row);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+void Grid::setCell(const GridColumn* column, int row, const QString& value) {
+    if (row < 0 || row >= rowCount()) return;
+    const std::string utf8 = value.toStdString();
+    if (cellUtf8(column, row) == utf8) return;
+    std::vector<std::string_view> cells;
+    decodeRow(row, cells);
+    cells[column->slot_] = utf8;
+    storeRow(row, cells, false);
+    compactIfWasteful();
+    cellsChanged();
+}
+
+double Grid::cellNumber(const GridColumn* column, int row) const {
+    return parseNumber(cell(column, row)).value_or(0.0);
+}
+
+void Grid::setCellNumber(const GridColumn* column, int row, double value) {
+    setCell(column, row, QString::fromStdString(shortestDecimal(value)));
+}
+
+bool Grid::cellBool(const GridColumn* column, int row) const {
+    return textIsTrue(cellUtf8(column, row));
+}
+
+void Grid::setCellBool(const GridColumn* column, int row, bool value) {
+    setCell(column, row, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+QDate Grid::cellDate(const GridColumn* column, int row) const {
+    return parseDate(cell(column, row));
+}
+
+void Grid::setCellDate(const GridColumn* column, int row, const QDate& date) {
+    setCell(column, row, date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+}
+
+int Grid::cellInt(const GridColumn* column, int row) const {
+    return static_cast<int>(std::lround(cellNumber(column, row)));
+}
+
+QString Grid::displayText(const GridColumn* column, int row) const {
+    const QString raw = cell(column, row);
+    switch (column->kind()) {
+    case ColumnKind::Number: {
+        if (trimmed(raw).isEmpty()) return QString();
+        auto value = parseNumber(raw);
+        return value ? formatFloat(column->formatMask(), *value) : raw;
+    }
+    case ColumnKind::Date: {
+        QDate date = parseDate(raw);
+        if (!date.isValid()) return raw;
+        return date.toString(column->formatMask().isEmpty() ? QStringLiteral("yyyy-MM-dd")
+                                                            : column->formatMask());
+    }
+    case ColumnKind::Time: {
+        QString digits = raw;
+        digits.remove(QLatin1Char(':'));
+        QTime time = QTime::fromString(digits.left(6), QStringLiteral("hhmmss"));
+        if (!time.isValid()) return raw;
+        return time.toString(column->formatMask().isEmpty() ? QStringLiteral("hh:mm:ss")
+                                                            : column->formatMask());
+    }
+    case ColumnKind::CheckBox:
+        return cellBool(column, row) ? QStringLiteral("√") : QString();
+    case ColumnKind::ImageIndex:
+        return QString();
+    case ColumnKind::Text:
+    case ColumnKind::Link:
+        break;
+    }
+    return raw;
+}
+
+bool Grid::columnIsEmpty(const GridColumn* column) const {
+    for (int row = 0; row < rowCount(); ++row)
+        if (!cellUtf8(column, row).empty()) return false;
+    return true;
+}
+
+// ---- Grid: selection ----
+
+void Grid::setSelectedRow(int row) {
+    if (row < -1 || row >= rowCount()) row = -1;
+    if (row == selectedRow_) return;
+    selectedRow_ = row;
+    selectionAnchor_ = row;
+    changed(Change::Selection);
+    fire(OnAfterSelectRow, this);
+}
+
+bool Grid::rowSelected(int row) const {
+    if (row < 0 || row >= rowCount()) return false;
+    return multiSelect ? selected_[row] != 0 : row == selectedRow_;
+}
+
+void Grid::setRowSelected(int row, bool selected) {
+    if (row < 0 || row >= rowCount()) return;
+    selected_[row] = selected ? 1 : 0;
+    changed(Change::Selection);
+}
+
+std::vector<int> Grid::selectedRows() const {
+    std::vector<int> result;
+    for (int row = 0; row < rowCount(); ++row)
+        if (rowSelected(row)) result.push_back(row);
+    return result;
+}
+
+void Grid::clearSelection() {
+    std::fill(selected_.begin(), selected_.end(), 0);
+    changed(Change::Selection);
+}
+
+// ---- Grid: footer ----
+
+void Grid::calculateFooter() {
+    footerTexts_.assign(slotCount_, QString());
+    for (const auto& column : columns_) {
+        QString& text = footerTexts_[column->slot_];
+        switch (column->footerKind()) {
+        case FooterKind::None:
+            break;
+        case FooterKind::Count:
+            text = column->footerCaption() + QString::number(rowCount());
+            break;
+        case FooterKind::Sum: {
+            DecimalSum sum;
+            for (int row = 0; row < rowCount(); ++row) {
+                auto value = cellUtf8(column.get(), row);
+                if (!value.empty()) sum.add(value);
+            }
+            text = column->footerCaption() + sum.format(column->footerMask());
+            break;
+        }
+        }
+    }
+    footerStale_ = false;
+    changed(Change::Footer);
+}
+
+QString Grid::footerText(const GridColumn* column) const {
+    if (footerStale_) const_cast<Grid*>(this)->calculateFooter();
+    return footerTexts_.at(column->slot_);
+}
+
+// ---- Grid: sorting ----
+
+void Grid::sortByColumn(const GridColumn* column, bool ascending) {
+    const int n = rowCount();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    auto compare = [&](auto key) {
+        using Key = decltype(key(0));
+        std::vector<Key> keys(n);
+        for (int row = 0; row < n; ++row)
+            keys[row] = key(row);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+    };
+    switch (column->kind()) {
+    case ColumnKind::Number:
+    case ColumnKind::ImageIndex:
+        compare([&](int row) { return cellNumber(column, row); });
+        break;
+    case ColumnKind::Date:
+        compare([&](int row) { return cellDate(column, row).toJulianDay(); });
+        break;
+    case ColumnKind::CheckBox:
+        compare([&](int row) { return cellBool(column, row) ? 1 : 0; });
+        break;
+    default:
+        compare([&](int row) { return displayText(column, row); });
+        break;
+    }
+    std::vector<RowRef> rows(n);
+    std::vector<uint8_t> selected(n);
+    int newSelected = -1;
+    for (int i = 0; i < n; ++i) {
+        rows[i] = rows_[order[i]];
+        selected[i] = selected_[order[i]];
+        if (order[i] == selectedRow_) newSelected = i;
+    }
+    rows_.swap(rows);
+    selected_.swap(selected);
+    // The same row stays selected; only its position moved.
+    selectedRow_ = newSelected;
+    selectionAnchor_ = newSelected;
+    rowsChanged();
+}
+
+// ---- Grid: a person's actions ----
+
+bool Grid::userClickCell(int columnIndex, int row, SelectMode mode) {
+    if (!showing() || !effectivelyEnabled() || row < 0 || row >= rowCount()) return false;
+    GridColumn* column =
+        columnIndex >= 0 && columnIndex < columnCount() ? columns_[columnIndex].get() : nullptr;
+    const bool checkClick =
+        column && column->kind() == ColumnKind::CheckBox && column->editable() && !readOnly();
+    // A check-box click inside a multiple selection ticks the whole selection and keeps it.
+    const bool keepSelection = checkClick && multiSelect && selected_[row];
+    if (multiSelect && !keepSelection) {
+        const int anchor = selectionAnchor_ < 0 ? row : selectionAnchor_;
+        if (mode == SelectMode::Toggle) {
+            selected_[row] = selected_[row] ? 0 : 1;
+        } else {
+            std::fill(selected_.begin(), selected_.end(), 0);
+            if (mode == SelectMode::Range)
+                for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
+                    selected_[r] = 1;
+            else
+                selected_[row] = 1;
+        }
+        setSelectedRow(row);
+        if (mode == SelectMode::Range) selectionAnchor_ = anchor;
+        changed(Change::Selection);
+    } else {
+        setSelectedRow(row);
+    }
+    if (checkClick) {
+        const bool value = !cellBool(column, row);
+        const std::vector<int> rows = keepSelection ? selectedRows() : std::vector<int>{row};
+        for (int r : rows) {
+            setCellBool(column, r, value);
+            fire(OnAfterEdit, this, columnIndex, r);
+        }
+    }
+    fire(OnCellClick, this, columnIndex, row);
+    return true;
+}
+
+bool Grid::userDblClickCell(int column, int row) {
+    if (!showing() || !effectivelyEnabled() || row < 0 || row >= rowCount()) return false;
+    setSelectedRow(row);
+    fire(OnCellDblClick, this, column, row);
+    return true;
+}
+
+} // namespace lxui

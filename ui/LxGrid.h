@@ -1,0 +1,211 @@
+#pragma once
+// The grid: typed columns bound to reply fields, rows stored compactly, selection, footers and
+// sorting. Cells are kept as UTF-8 in one byte arena per grid (a row is one record in the arena:
+// the cell lengths as varints, then the bytes), so a grid of 100,000 rows of 51 columns costs
+// little more than its text.
+
+#include "LxControls.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lxui {
+
+class Grid;
+
+enum class ColumnKind { Text, Number, Date, Time, CheckBox, ImageIndex, Link };
+enum class FooterKind { None, Count, Sum };
+
+class LXUI_EXPORT GridColumn {
+public:
+    GridColumn(Grid* grid, QString name, ColumnKind kind, QString header, int slot);
+
+    Grid* grid() const { return grid_; }
+    const QString& name() const { return name_; }
+    ColumnKind kind() const { return kind_; }
+    // Position among the grid's columns (display order).
+    int index() const;
+
+    const QString& header() const { return header_; }
+    GridColumn& setHeader(const QString& header);
+    // The reply field the column shows.
+    const QString& fieldName() const { return fieldName_; }
+    GridColumn& setFieldName(const QString& field);
+    // The public code table whose text the column shows for the field's code.
+    const QString& fieldKeyValue() const { return fieldKeyValue_; }
+    GridColumn& setFieldKeyValue(const QString& table);
+    // Never shown, whatever the column settings say.
+    bool alwaysHide() const { return alwaysHide_; }
+    GridColumn& setAlwaysHide(bool hide);
+    bool visible() const { return visible_; }
+    GridColumn& setVisible(bool visible);
+    // Hidden while no row has a value in it.
+    bool hideWhenEmpty() const { return hideWhenEmpty_; }
+    GridColumn& setHideWhenEmpty(bool hide);
+    // The value a new row gets.
+    const QString& defaultValue() const { return defaultValue_; }
+    GridColumn& setDefaultValue(const QString& value);
+    int width() const { return width_; }
+    GridColumn& setWidth(int width);
+    Alignment alignment() const { return alignment_; }
+    GridColumn& setAlignment(Alignment alignment);
+    // Number mask (",0.00") or date/time format ("yyyy-MM-dd", "hh:mm:ss").
+    const QString& formatMask() const { return formatMask_; }
+    GridColumn& setFormatMask(const QString& mask);
+    // Cells the person may change (check boxes) when the grid is not read-only.
+    bool editable() const { return editable_; }
+    GridColumn& setEditable(bool editable);
+
+    FooterKind footerKind() const { return footerKind_; }
+    const QString& footerCaption() const { return footerCaption_; }
+    const QString& footerMask() const { return footerMask_; }
+    // Footer: the row count or the column's sum, after a caption ("记录数: ").
+    GridColumn& setFooter(FooterKind kind, const QString& caption = QString(),
+                          const QString& mask = QString());
+
+    // Visible and not always hidden (and not empty when it hides when empty).
+    bool shown() const;
+
+private:
+    friend class Grid;
+    void changed();
+    Grid* grid_;
+    QString name_;
+    ColumnKind kind_;
+    QString header_;
+    QString fieldName_;
+    QString fieldKeyValue_;
+    QString defaultValue_;
+    QString formatMask_;
+    QString footerCaption_;
+    QString footerMask_;
+    FooterKind footerKind_ = FooterKind::None;
+    Alignment alignment_ = Alignment::Left;
+    int width_ = 80;
+    int slot_;
+    bool alwaysHide_ = false;
+    bool visible_ = true;
+    bool hideWhenEmpty_ = false;
+    bool editable_ = false;
+};
+
+class LXUI_EXPORT Grid : public Control {
+public:
+    Grid(Container* parent, QString name);
+    ~Grid() override;
+    bool isFocusKind() const override { return true; }
+
+    // ---- columns ----
+    GridColumn* addColumn(const QString& name, ColumnKind kind, const QString& header);
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    GridColumn* column(int index) const { return columns_.at(index).get(); }
+    GridColumn* column(const QString& name) const;
+    // Moves a column to another display position.
+    void moveColumn(int from, int to);
+    // The shown columns in display order.
+    std::vector<GridColumn*> shownColumns() const;
+
+    // ---- rows and cells ----
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    // Appends a row filled with the columns' default values; returns its index.
+    int addRow();
+    int insertRow(int at);
+    void deleteRow(int row);
+    void clearRows();
+    // Appends a row from UTF-8 values in column order (missing values are empty): the fast path
+    // for filling a grid from a reply.
+    int appendRowUtf8(const std::vector<std::string_view>& values);
+    void reserveRows(int rows, size_t bytes);
+
+    QString cell(const GridColumn* column, int row) const;
+    QString cell(int column, int row) const { return cell(columns_.at(column).get(), row); }
+    std::string_view cellUtf8(const GridColumn* column, int row) const;
+    void setCell(const GridColumn* column, int row, const QString& value);
+    void setCell(int column, int row, const QString& value) {
+        setCell(columns_.at(column).get(), row, value);
+    }
+    // Typed access: numbers parse the text (0 when empty or not a number), booleans are
+    // "True"/"1"/"Y"/"T" (any case), dates use parseDate.
+    double cellNumber(const GridColumn* column, int row) const;
+    void setCellNumber(const GridColumn* column, int row, double value);
+    bool cellBool(const GridColumn* column, int row) const;
+    void setCellBool(const GridColumn* column, int row, bool value);
+    QDate cellDate(const GridColumn* column, int row) const;
+    void setCellDate(const GridColumn* column, int row, const QDate& date);
+    int cellInt(const GridColumn* column, int row) const;
+    // The cell as the grid shows it (masks and formats applied; check boxes "√" or empty).
+    QString displayText(const GridColumn* column, int row) const;
+    bool columnIsEmpty(const GridColumn* column) const;
+
+    // ---- selection ----
+    int selectedRow() const { return selectedRow_; }
+    // OnAfterSelectRow runs when the selected row changes (not when the same row is selected
+    // again). -1 clears the selection.
+    void setSelectedRow(int row);
+    bool multiSelect = false;
+    bool rowSelect = true;
+    bool rowSelected(int row) const;
+    void setRowSelected(int row, bool selected);
+    std::vector<int> selectedRows() const;
+    void clearSelection();
+
+    // ---- footer ----
+    bool showFooter = false;
+    // The footer text of a column ("记录数: 3", "合计: 1,234.50"); recalculated when stale.
+    QString footerText(const GridColumn* column) const;
+    void calculateFooter();
+
+    // ---- sorting ----
+    // Stable sort by a column, compared as its kind (numbers by value, dates by date, text by
+    // text, check boxes unticked first).
+    void sortByColumn(const GridColumn* column, bool ascending = true);
+
+    // ---- updates ----
+    // Between begin and end no change is reported to the view; end reports the rows once.
+    void beginUpdate();
+    void endUpdate();
+
+    // ---- a person's actions ----
+    enum class SelectMode { Single, Toggle, Range };
+    // A click on a cell: selects the row, toggles an editable check box cell, runs OnCellClick.
+    bool userClickCell(int column, int row, SelectMode mode = SelectMode::Single);
+    bool userDblClickCell(int column, int row);
+
+    std::function<void(Grid*, int column, int row)> OnCellClick;
+    std::function<void(Grid*, int column, int row)> OnCellDblClick;
+    std::function<void(Grid*)> OnAfterSelectRow;
+    // The person changed a cell (ticked a check box).
+    std::function<void(Grid*, int column, int row)> OnAfterEdit;
+
+    // Bytes used by the cell storage (benchmarks).
+    size_t storageBytes() const;
+
+private:
+    friend class GridColumn;
+    struct RowRef {
+        uint64_t offset;
+        uint32_t size;
+    };
+    void decodeRow(int row, std::vector<std::string_view>& cells) const;
+    void storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append);
+    std::string_view slotValue(int row, int slot) const;
+    void rowsChanged();
+    void cellsChanged();
+    void compactIfWasteful();
+
+    std::vector<std::unique_ptr<GridColumn>> columns_;
+    int slotCount_ = 0;
+    std::vector<RowRef> rows_;
+    std::string arena_;
+    size_t garbage_ = 0;
+    std::vector<uint8_t> selected_;
+    int selectedRow_ = -1;
+    int selectionAnchor_ = -1;
+    int updateDepth_ = 0;
+    bool pendingRowsChange_ = false;
+    mutable bool footerStale_ = true;
+    mutable std::vector<QString> footerTexts_;
+};
+
+} // namespace lxui

@@ -1,0 +1,147 @@
+#include "UiTestForm.h"
+
+using namespace lxui;
+
+namespace {
+struct GridFixture : UiTest {
+    void SetUp() override {
+        form = new UiTestForm;
+        grid = form->grdList;
+        colSelect =
+            grid->addColumn(QStringLiteral("colSelect"), ColumnKind::CheckBox, QStringLiteral("选择"));
+        colSelect->setDefaultValue(QStringLiteral("True")).setEditable(true);
+        colAccNo = grid->addColumn(QStringLiteral("colAccNo"), ColumnKind::Text, QStringLiteral("账号"));
+        colAccNo->setFieldName(QStringLiteral("ACNO"))
+            .setFooter(FooterKind::Count, QStringLiteral("记录数: "));
+        colAmount = grid->addColumn(QStringLiteral("colAmount"), ColumnKind::Number, QStringLiteral("金额"));
+        colAmount->setFormatMask(QStringLiteral(",0.00"))
+            .setFooter(FooterKind::Sum, QStringLiteral("合计: "), QStringLiteral(",0.00"));
+        colDate = grid->addColumn(QStringLiteral("colDate"), ColumnKind::Date, QStringLiteral("日期"));
+    }
+    int addRow(const char* acno, const char* amount, const char* date) {
+        return grid->appendRowUtf8({"True", acno, amount, date});
+    }
+    UiTestForm* form;
+    Grid* grid;
+    GridColumn* colSelect;
+    GridColumn* colAccNo;
+    GridColumn* colAmount;
+    GridColumn* colDate;
+};
+} // namespace
+
+using UiGrid = GridFixture;
+
+TEST_F(UiGrid, NewRowsTakeDefaultsAndCellsReadAsEveryType) {
+    int row = grid->addRow();
+    EXPECT_TRUE(grid->cellBool(colSelect, row));
+    EXPECT_EQ(grid->cell(colAccNo, row), QString());
+    grid->setCell(colAccNo, row, QStringLiteral("6222中文|账号"));
+    grid->setCellNumber(colAmount, row, 12.345);
+    grid->setCellDate(colDate, row, QDate(2015, 2, 28));
+    grid->setCellBool(colSelect, row, false);
+    EXPECT_EQ(grid->cell(colAccNo, row), QStringLiteral("6222中文|账号"));
+    EXPECT_DOUBLE_EQ(grid->cellNumber(colAmount, row), 12.345);
+    EXPECT_EQ(grid->displayText(colAmount, row), QStringLiteral("12.35"));
+    EXPECT_EQ(grid->cellDate(colDate, row), QDate(2015, 2, 28));
+    EXPECT_EQ(grid->displayText(colDate, row), QStringLiteral("2015-02-28"));
+    EXPECT_FALSE(grid->cellBool(colSelect, row));
+    EXPECT_EQ(grid->cell(colSelect, row), QStringLiteral("False"));
+
+    // A column added later reads empty in old rows; cells of other rows are untouched by edits.
+    addRow("2", "1", "20150101");
+    auto* colLate = grid->addColumn(QStringLiteral("colLate"), ColumnKind::Text, QStringLiteral("后加"));
+    EXPECT_EQ(grid->cell(colLate, 0), QString());
+    grid->setCell(colLate, 1, QStringLiteral("x"));
+    EXPECT_EQ(grid->cell(colAccNo, 1), QStringLiteral("2"));
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("6222中文|账号"));
+}
+
+TEST_F(UiGrid, FootersCountAndSumExactlyWithTheirMasks) {
+    EXPECT_EQ(grid->footerText(colAccNo), QStringLiteral("记录数: 0"));
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 0.00"));
+    addRow("1", "0.10", "");
+    addRow("2", "0.20", "");
+    addRow("3", "1234567.005", "");
+    addRow("4", "", "");
+    EXPECT_EQ(grid->footerText(colAccNo), QStringLiteral("记录数: 4"));
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 1,234,567.31"));
+    grid->deleteRow(2);
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 0.30"));
+    grid->setCell(colAmount, 0, QStringLiteral("-0.30"));
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: -0.10"));
+}
+
+TEST_F(UiGrid, SelectionEventsFollowChangesOfTheSelectedRow) {
+    for (int i = 0; i < 3; ++i)
+        addRow("x", "1", "");
+    std::vector<int> seen;
+    grid->OnAfterSelectRow = [&](Grid* g) { seen.push_back(g->selectedRow()); };
+    grid->setSelectedRow(1);
+    grid->setSelectedRow(1); // the same row again: no event
+    grid->deleteRow(0);      // row moves up, same row stays selected: no event
+    EXPECT_EQ(grid->selectedRow(), 0);
+    grid->deleteRow(0); // the selected row goes: the next row takes its place
+    grid->clearRows();
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, -1}));
+}
+
+TEST_F(UiGrid, CheckBoxClicksTickOneRowOrTheWholeMultipleSelection) {
+    grid->multiSelect = true;
+    for (int i = 0; i < 4; ++i)
+        addRow("x", "1", "");
+    std::vector<std::pair<int, int>> clicks;
+    grid->OnCellClick = [&](Grid*, int column, int row) { clicks.push_back({column, row}); };
+
+    grid->userClickCell(1, 1);
+    grid->userClickCell(1, 3, Grid::SelectMode::Range);
+    EXPECT_EQ(grid->selectedRows(), (std::vector<int>{1, 2, 3}));
+    grid->userClickCell(colSelect->index(), 2); // inside the selection: all three untick
+    EXPECT_EQ(grid->selectedRows(), (std::vector<int>{1, 2, 3}));
+    for (int row : {1, 2, 3})
+        EXPECT_FALSE(grid->cellBool(colSelect, row));
+    EXPECT_TRUE(grid->cellBool(colSelect, 0));
+    grid->userClickCell(colSelect->index(), 0); // outside: that row alone
+    EXPECT_FALSE(grid->cellBool(colSelect, 0));
+    EXPECT_EQ(grid->selectedRows(), (std::vector<int>{0}));
+    EXPECT_EQ(clicks.size(), 4u);
+
+    grid->setReadOnly(true); // a read-only grid keeps its ticks
+    grid->userClickCell(colSelect->index(), 0);
+    EXPECT_FALSE(grid->cellBool(colSelect, 0));
+}
+
+TEST_F(UiGrid, SortingComparesByColumnKindAndKeepsTheSelectedRow) {
+    addRow("b", "10", "20150301");
+    addRow("a", "9", "20150102");
+    addRow("c", "100", "20141231");
+    grid->setSelectedRow(0); // "b"
+    grid->sortByColumn(colAmount);
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("a"));
+    EXPECT_EQ(grid->cell(colAccNo, 2), QStringLiteral("c")) << "100 after 10 as numbers, not as text";
+    EXPECT_EQ(grid->cell(colAccNo, grid->selectedRow()), QStringLiteral("b"));
+    grid->sortByColumn(colDate, false);
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("b"));
+    grid->sortByColumn(colAccNo);
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("a"));
+}
+
+TEST_F(UiGrid, ShownColumnsHonourAlwaysHideAndHideWhenEmpty) {
+    colDate->setHideWhenEmpty(true);
+    colAmount->setAlwaysHide(true);
+    addRow("1", "1", "");
+    EXPECT_EQ(grid->shownColumns(), (std::vector<GridColumn*>{colSelect, colAccNo}));
+    grid->setCell(colDate, 0, QStringLiteral("20150101"));
+    grid->moveColumn(colDate->index(), 0);
+    EXPECT_EQ(grid->shownColumns(), (std::vector<GridColumn*>{colDate, colSelect, colAccNo}));
+}
+
+TEST_F(UiGrid, ManyEditsKeepTheArenaCompact) {
+    for (int i = 0; i < 2000; ++i)
+        addRow("6222000000000000", "1.00", "20150101");
+    for (int round = 0; round < 100; ++round)
+        for (int row = 0; row < grid->rowCount(); ++row)
+            grid->setCell(colAccNo, row, QStringLiteral("账号%1-%2").arg(round).arg(row));
+    EXPECT_EQ(grid->cell(colAccNo, 1999), QStringLiteral("账号99-1999"));
+    EXPECT_LT(grid->storageBytes(), size_t(4) << 20) << "replaced rows are reclaimed";
+}

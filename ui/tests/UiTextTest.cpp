@@ -1,0 +1,58 @@
+#include "LxText.h"
+
+#include "QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace lxui;
+
+TEST(UiText, TrimmedRemovesBlanksAndControlCharactersAtTheEndsOnly) {
+    EXPECT_EQ(trimmed(QStringLiteral(" \t\x01 62 22\r\n\x1f")), QStringLiteral("62 22"));
+    EXPECT_EQ(trimmed(QStringLiteral("\u3000账号\u3000")), QStringLiteral("账号")); // ideographic blank
+    EXPECT_EQ(trimmed(QString()), QString());
+}
+
+TEST(UiText, CharCountAndLeftCharsCountCodePoints) {
+    const QString text = QStringLiteral("a中\U0001F600b");
+    EXPECT_EQ(charCount(text), 4);
+    EXPECT_EQ(leftChars(text, 3), QStringLiteral("a中\U0001F600"));
+    EXPECT_EQ(leftChars(text, 2), QStringLiteral("a中"));
+}
+
+TEST(UiText, FormatFloatRoundsDecimallyAndAppliesTheMask) {
+    struct Case {
+        const char* mask;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"0.00", 12.345, "12.35"},
+        {"0.00", 2.675, "2.68"},
+        {"0.00", 1.005, "1.01"},
+        {"0.00", -12.345, "-12.35"},
+        {"0.00", -0.001, "0.00"},
+        {"0.00", 0, "0.00"},
+        {",0.00", 1234567.891, "1,234,567.89"},
+        {",0.00", 999.995, "1,000.00"},
+        {"#,##0.00", 12, "12.00"},
+        {",0.00%", 12.5, "12.50%"},
+        {"0", 2.5, "3"},
+        {"0.##", 3.10, "3.1"},
+        {"0.00", 1e12 + 0.25, "1000000000000.25"},
+        {"", 0.1, "0.1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFloat(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.expected))
+            << c.mask << " " << c.value;
+    EXPECT_EQ(formatAmount(0.1 + 0.2), QStringLiteral("0.30"));
+}
+
+TEST(UiText, ParseNumberAndDate) {
+    EXPECT_EQ(parseNumber(QStringLiteral(" 1,234.50 ")), 1234.5);
+    EXPECT_EQ(parseNumber(QStringLiteral("-3")), -3);
+    EXPECT_FALSE(parseNumber(QStringLiteral("12a")));
+    EXPECT_FALSE(parseNumber(QStringLiteral("")));
+    EXPECT_EQ(parseDate(QStringLiteral("20150228")), QDate(2015, 2, 28));
+    EXPECT_EQ(parseDate(QStringLiteral("2015-02-28 10:00:00")), QDate(2015, 2, 28));
+    EXPECT_TRUE(parseDate(QStringLiteral("20150230")).isNull());
+}
