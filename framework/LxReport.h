@@ -1,0 +1,34 @@
+#pragma once
+// The report model that printing builds from a form: what the printer (or print preview)
+// lays out on paper.
+
+#include "LxRecords.h"
+
+#include <QStringList>
+
+namespace lxfw {
+
+struct ReportColumn {
+    QString header;
+    int width = 80;
+    bool rightAligned = false;
+};
+
+struct ReportModel {
+    enum class Kind { SimpleReport, TradeVoucher };
+    Kind kind = Kind::SimpleReport;
+    QString title;
+    QString funcCode;
+    int printParam = 0;
+    TFormType formType = ftSimple;
+    // Label/value pairs printed above the table, in order ("账    号:", "6222...").
+    std::vector<TRepVariable> variables;
+    std::vector<ReportColumn> columns;
+    std::vector<QStringList> rows; // texts as the grid shows them
+    QStringList footer;            // one text per column; empty when the grid has no footer
+    // Trade vouchers: the trade's identification.
+    QString serialNo;
+    QString tradeDate;
+};
+
+} // namespace lxfw
