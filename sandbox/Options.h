@@ -1,0 +1,25 @@
+// Settings of one trade server instance.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace lxsb {
+
+struct Options {
+    std::string dbPath = ":memory:";
+    std::string host = "127.0.0.1";
+    int tradePort = 0;                       // 0 = any free port
+    int filePort = 0;                        // 0 = any free port
+    std::size_t maxRequestBytes = 16u << 20; // a trade request larger than this is refused (HTTP 413)
+    std::size_t maxFileBytes = 32u << 20;    // a data file larger than this is refused (HTTP 413)
+    int sessionIdleSeconds = 30 * 60;        // a session unused this long expires
+    int uploadKeepSeconds = 60 * 60;         // an upload no trade has taken is dropped after this
+    int passwordIterations = 100000;         // PBKDF2 rounds for the passwords seeded
+    // The server's clock; tests replace it. The accounting date is its local date.
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+};
+
+} // namespace lxsb

@@ -1,0 +1,47 @@
+// The trade server without its transport: request text in, reply text out.
+#pragma once
+
+#include "Db.h"
+#include "Options.h"
+#include "TradeRegistry.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace lxsb {
+
+// Outcome of a data file upload.
+struct UploadResult {
+    int httpStatus = 200;
+    std::string body; // reply XML
+};
+
+class TradeService {
+public:
+    explicit TradeService(Options options);
+
+    // Opens the database, creates missing tables and writes seed data not yet written.
+    void open();
+
+    // One trade request (POST /lx/trade); always returns a reply document.
+    std::string handleTrade(std::string_view requestXml);
+    // One data file upload (PUT /lx/files/{name}).
+    UploadResult handleUpload(const std::string& fileName, std::string_view bytes);
+
+    const Options& options() const { return options_; }
+
+    // Whether a data file name is acceptable: letters, digits, ".", "_" and "-", no "..".
+    static bool validFileName(const std::string& name);
+
+private:
+    void openSession(TradeContext& ctx);
+    void takeDataFile(TradeContext& ctx);
+
+    Options options_;
+    TradeRegistry registry_;
+    Db db_;
+    std::mutex mutex_; // one request at a time on the one connection
+};
+
+} // namespace lxsb
