@@ -41,10 +41,12 @@ public:
     virtual int openWaitWindow(lxui::Form* owner, const QString& text, QString& detail) = 0;
     virtual int closeWaitWindow(QString& detail) = 0;
     // File dialogs; an empty result means the person cancelled.
-    virtual QString saveFileName(const QString& title, const QString& suggestedName, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& suggestedName,
+                                 const QString& filter) = 0;
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
     // A list to choose one row from (corporations, accounts); returns the row or -1.
-    virtual int chooseRow(const QString& title, const QStringList& headers, const std::vector<QStringList>& rows) = 0;
+    virtual int chooseRow(const QString& title, const QStringList& headers,
+                          const std::vector<QStringList>& rows) = 0;
     // The column chooser; returns false when cancelled, else `columns` holds the new order,
     // visibility and widths.
     virtual bool chooseColumns(const QString& title, std::vector<ColumnChoice>& columns) = 0;

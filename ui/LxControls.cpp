@@ -238,6 +238,59 @@ bool ButtonEdit::clickAcceptButton() {
     return true;
 }
 
+// ---- CodeSelect ----
+
+void CodeSelect::addEntry(const QString& code, const QString& text) {
+    entries_.push_back({code, text});
+    changed(Change::Items);
+}
+
+void CodeSelect::clearEntries() {
+    entries_.clear();
+    changed(Change::Items);
+    setText(QString());
+}
+
+int CodeSelect::entryIndex() const {
+    const QString current = trimmed(text());
+    if (current.isEmpty()) return -1;
+    for (int i = 0; i < entryCount(); ++i)
+        if ((showCode ? entries_[i].code : entries_[i].text) == current) return i;
+    return -1;
+}
+
+void CodeSelect::setEntryIndex(int index) {
+    if (index < 0 || index >= entryCount()) {
+        setText(QString());
+        return;
+    }
+    setText(showCode ? entries_[index].code : entries_[index].text);
+}
+
+QString CodeSelect::entryCaption(int index) const {
+    const Entry& entry = entries_.at(index);
+    return entry.text.isEmpty() ? entry.code : entry.code + separator + entry.text;
+}
+
+bool CodeSelect::userChoose(int index) {
+    if (readOnly() || !showing() || !effectivelyEnabled() || index < 0 || index >= entryCount()) return false;
+    setEntryIndex(index);
+    return true;
+}
+
+void CodeSelect::removeRefusedChars() {
+    auto clean = [this](QString value) {
+        for (QChar c : refusedChars())
+            value.remove(c);
+        return value;
+    };
+    for (Entry& entry : entries_) {
+        entry.code = clean(entry.code);
+        entry.text = clean(entry.text);
+    }
+    changed(Change::Items);
+}
+
 // ---- NumberEdit ----
 
 double NumberEdit::value() const {

@@ -300,6 +300,41 @@ public:
     NotifyEvent OnAcceptClick;
 };
 
+// An edit with a drop-down list of (code, text) entries: the edit shows the chosen entry's
+// code (or its text when `showCode` is off) and may also be typed in. The list shows
+// "code<separator>text".
+class LXUI_EXPORT CodeSelect : public ButtonEdit {
+public:
+    using ButtonEdit::ButtonEdit;
+    struct Entry {
+        QString code;
+        QString text;
+    };
+    void addEntry(const QString& code, const QString& text);
+    // Empties the list and the edit.
+    void clearEntries();
+    const std::vector<Entry>& entries() const { return entries_; }
+    int entryCount() const { return static_cast<int>(entries_.size()); }
+    // The entry the edit's text names (by code, or by text when not showing codes); -1 if none.
+    int entryIndex() const;
+    // Shows an entry in the edit (OnChange runs when the text changes); -1 empties the edit.
+    void setEntryIndex(int index);
+    // What the drop-down list shows for an entry.
+    QString entryCaption(int index) const;
+    // The person picks an entry from the list.
+    bool userChoose(int index);
+    // Removes the edit's refused characters from every code and text of the list.
+    void removeRefusedChars();
+
+    bool showCode = true;
+    QString separator = QStringLiteral(" - ");
+    int dropDownWidth = 0;
+    int dropDownHeight = 0;
+
+private:
+    std::vector<Entry> entries_;
+};
+
 // A number edit: digits, one point and a leading minus; shown with its display format
 // (",0.00") when not focused; may be blank.
 class LXUI_EXPORT NumberEdit : public Edit {

@@ -1,0 +1,38 @@
+#pragma once
+// Trade data files: GBK text, a header line of field names, one line per row, every field
+// followed by "|", CR LF after every line. A value that would break the format (a "|", a line
+// break, a character GBK cannot hold) is refused, never written as "?" or as a broken line.
+
+#include "LxFramework_export.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace lxfw {
+
+// Converts text to GBK; false with the first character that GBK cannot hold.
+LXFRAMEWORK_EXPORT bool toGbk(const QString& text, QByteArray& out, QChar* unmappable = nullptr);
+// Converts GBK bytes to text (undecodable bytes become U+FFFD).
+LXFRAMEWORK_EXPORT QString fromGbk(const QByteArray& bytes);
+
+} // namespace lxfw
+
+class LXFRAMEWORK_EXPORT TLxTradeDataFile {
+public:
+    explicit TLxTradeDataFile(const QStringList& fieldNames);
+    // Appends a row (one value per field). False with an error text naming the row (from 1) and
+    // field when a value cannot be written.
+    bool AddRow(const QStringList& values, QString& error);
+    int RowCount() const { return rows_; }
+    // Writes the file under a temporary name and renames it, so no half-written file is ever
+    // sent. `path` is the full file name.
+    bool SaveToFile(const QString& path, QString& error) const;
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    bool appendLine(const QStringList& values, int row, QString& error);
+    QStringList fields_;
+    QByteArray bytes_;
+    int rows_ = 0;
+};

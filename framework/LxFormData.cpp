@@ -1,0 +1,200 @@
+// The form-data snapshot of a trade and filling grids from reply rows.
+
+#include "LxFramework.h"
+
+#include <pugixml.hpp>
+
+#include <QHash>
+#include <unordered_map>
+
+using namespace lxui;
+
+namespace {
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+QString fromUtf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+void setAttribute(pugi::xml_node node, const char* name, const QString& value) {
+    node.append_attribute(name).set_value(utf8(value).c_str());
+}
+
+} // namespace
+
+void lxfw::writeFormData(TLxXMLDoc& doc, Form& form) {
+    pugi::xml_node root = doc.document()->child("root");
+    root.remove_child("formdata");
+    pugi::xml_node data = root.append_child("formdata");
+    for (const auto& component : form.components()) {
+        Component* c = component.get();
+        pugi::xml_node node;
+        auto begin = [&](const char* kind) {
+            node = data.append_child("c");
+            setAttribute(node, "n", c->name());
+            node.append_attribute("k").set_value(kind);
+            return node;
+        };
+        if (auto* select = dynamic_cast<CodeSelect*>(c)) {
+            begin("select");
+            setAttribute(node, "t", select->text());
+            setAttribute(node, "d", select->data());
+            for (const auto& entry : select->entries()) {
+                pugi::xml_node item = node.append_child("i");
+                setAttribute(item, "c", entry.code);
+                setAttribute(item, "t", entry.text);
+            }
+        } else if (auto* edit = dynamic_cast<Edit*>(c)) {
+            begin("edit");
+            setAttribute(node, "t", edit->text());
+            if (!edit->data().isEmpty()) setAttribute(node, "d", edit->data());
+        } else if (auto* date = dynamic_cast<DateEdit*>(c)) {
+            begin("date");
+            setAttribute(node, "v",
+                         date->date().isNull() ? QString()
+                                               : date->date().toString(QStringLiteral("yyyyMMdd")));
+        } else if (auto* check = dynamic_cast<CheckBox*>(c)) {
+            begin("check");
+            node.append_attribute("v").set_value(check->checked() ? "1" : "0");
+        } else if (auto* combo = dynamic_cast<ComboBox*>(c)) {
+            begin("combo");
+            node.append_attribute("i").set_value(combo->itemIndex());
+            for (const auto& item : combo->items()) {
+                pugi::xml_node i = node.append_child("i");
+                setAttribute(i, "t", item.text);
+                setAttribute(i, "v", item.value);
+            }
+        } else if (auto* list = dynamic_cast<ListBox*>(c)) {
+            begin("list");
+            node.append_attribute("i").set_value(list->itemIndex());
+            for (int index = 0; index < list->count(); ++index) {
+                pugi::xml_node i = node.append_child("i");
+                setAttribute(i, "t", list->itemText(index));
+                i.append_attribute("c").set_value(list->itemChecked(index) ? "1" : "0");
+            }
+        } else if (auto* grid = dynamic_cast<Grid*>(c)) {
+            begin("grid");
+            std::vector<std::string> names;
+            for (int col = 0; col < grid->columnCount(); ++col)
+                names.push_back(utf8(grid->column(col)->name()));
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                pugi::xml_node r = node.append_child("r");
+                for (int col = 0; col < grid->columnCount(); ++col) {
+                    auto value = grid->cellUtf8(grid->column(col), row);
+                    r.append_attribute(names[col].c_str()).set_value(std::string(value).c_str());
+                }
+            }
+        }
+    }
+}
+
+int LxLoadFormDataFromXML(Form* form, const QString& savedRequest, QString& detail, const QString&, bool,
+                          bool) {
+    detail.clear();
+    if (!form) {
+        detail = QStringLiteral("没有要填充的窗体");
+        return -1;
+    }
+    pugi::xml_document doc;
+    const std::string text = utf8(savedRequest);
+    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8) ||
+        !doc.child("root")) {
+        detail = QStringLiteral("交易的保存报文无法识别，无法恢复交易数据。");
+        return -1;
+    }
+    pugi::xml_node data = doc.child("root").child("formdata");
+    for (pugi::xml_node node = data.child("c"); node; node = node.next_sibling("c")) {
+        Component* c = form->findControl(fromUtf8(node.attribute("n").value()));
+        if (!c) continue;
+        const std::string kind = node.attribute("k").value();
+        if (auto* select = dynamic_cast<CodeSelect*>(c); select && kind == "select") {
+            select->clearEntries();
+            for (pugi::xml_node i = node.child("i"); i; i = i.next_sibling("i"))
+                select->addEntry(fromUtf8(i.attribute("c").value()), fromUtf8(i.attribute("t").value()));
+            select->setData(fromUtf8(node.attribute("d").value()));
+            select->setText(fromUtf8(node.attribute("t").value()));
+        } else if (auto* edit = dynamic_cast<Edit*>(c); edit && kind == "edit") {
+            edit->setData(fromUtf8(node.attribute("d").value()));
+            edit->setText(fromUtf8(node.attribute("t").value()));
+        } else if (auto* date = dynamic_cast<DateEdit*>(c); date && kind == "date") {
+            date->setDate(
+                QDate::fromString(fromUtf8(node.attribute("v").value()), QStringLiteral("yyyyMMdd")));
+        } else if (auto* check = dynamic_cast<CheckBox*>(c); check && kind == "check") {
+            check->setChecked(std::string(node.attribute("v").value()) == "1");
+        } else if (auto* combo = dynamic_cast<ComboBox*>(c); combo && kind == "combo") {
+            std::vector<ComboBox::Item> items;
+            for (pugi::xml_node i = node.child("i"); i; i = i.next_sibling("i"))
+                items.push_back({fromUtf8(i.attribute("t").value()), fromUtf8(i.attribute("v").value())});
+            combo->setItems(items);
+            combo->setItemIndex(node.attribute("i").as_int(-1));
+        } else if (auto* list = dynamic_cast<ListBox*>(c); list && kind == "list") {
+            list->clearItems();
+            for (pugi::xml_node i = node.child("i"); i; i = i.next_sibling("i")) {
+                int index = list->addItem(fromUtf8(i.attribute("t").value()));
+                list->setItemChecked(index, std::string(i.attribute("c").value()) == "1");
+            }
+            list->setItemIndex(node.attribute("i").as_int(-1));
+        } else if (auto* grid = dynamic_cast<Grid*>(c); grid && kind == "grid") {
+            grid->beginUpdate();
+            grid->clearRows();
+            std::vector<std::string> names;
+            for (int col = 0; col < grid->columnCount(); ++col)
+                names.push_back(utf8(grid->column(col)->name()));
+            std::vector<std::string_view> values(grid->columnCount());
+            for (pugi::xml_node r = node.child("r"); r; r = r.next_sibling("r")) {
+                for (int col = 0; col < grid->columnCount(); ++col)
+                    values[col] = r.attribute(names[col].c_str()).value();
+                grid->appendRowUtf8(values);
+            }
+            grid->endUpdate();
+            grid->calculateFooter();
+        }
+    }
+    return 0;
+}
+
+void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
+    struct Binding {
+        std::string field;
+        std::string defaultValue;
+        std::unordered_map<std::string, std::string> codes; // code -> text of the column's code table
+        bool translate = false;
+        int hint = 0;
+    };
+    std::vector<Binding> bindings(grid.columnCount());
+    for (int col = 0; col < grid.columnCount(); ++col) {
+        const GridColumn* column = grid.column(col);
+        Binding& b = bindings[col];
+        b.field = utf8(column->fieldName());
+        b.defaultValue = utf8(column->defaultValue());
+        if (!column->fieldKeyValue().isEmpty()) {
+            b.translate = true;
+            for (const auto& [code, text] : LxGetPubCodeList(column->fieldKeyValue()))
+                b.codes[utf8(code)] = utf8(text);
+        }
+    }
+    grid.beginUpdate();
+    grid.clearRows();
+    grid.reserveRows(rows.RowCount(), 0);
+    std::vector<std::string_view> values(grid.columnCount());
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        for (int col = 0; col < grid.columnCount(); ++col) {
+            Binding& b = bindings[col];
+            if (b.field.empty()) {
+                values[col] = b.defaultValue;
+                continue;
+            }
+            std::string_view value = rows.valueUtf8(row, b.field, b.hint);
+            if (b.translate) {
+                auto it = b.codes.find(std::string(value));
+                if (it != b.codes.end()) value = it->second; // an unknown code shows as it stands
+            }
+            values[col] = value;
+        }
+        grid.appendRowUtf8(values);
+    }
+    grid.endUpdate();
+    grid.calculateFooter();
+}

@@ -1,0 +1,449 @@
+#include "LxFramework.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
+
+#include <unistd.h>
+
+TLxSysConfig* gLxSysConfig = nullptr;
+TLxSysParam gLxSysParam;
+TLxStrQuery gLxCorpAccount;
+TLxStrQuery gLxUserAuthAccount;
+
+namespace {
+
+QString withSlash(QString path) {
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+lxfw::Dialogs* dialogs() {
+    return lxfw::Services::dialogs;
+}
+
+} // namespace
+
+QString TLxCodeSelect::GetValue() const {
+    const int index = GetItemIndex();
+    return index < 0 ? QString() : entries()[index].text;
+}
+
+QString TLxCodeSelect::GetCode() const {
+    const int index = GetItemIndex();
+    return index < 0 ? QString() : entries()[index].code;
+}
+
+// ---- start-up and paths ----
+
+QString LxGetConfigPath() {
+    const QByteArray configured = qgetenv("LX_CONFIG_DIR");
+    if (!configured.isEmpty()) return withSlash(QString::fromLocal8Bit(configured));
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return withSlash(base) + QStringLiteral("lxclient/");
+}
+
+QString LxGetTempPath() {
+    return withSlash(QDir::tempPath()) +
+           QStringLiteral("lxclient-%1/").arg(static_cast<qulonglong>(getuid()));
+}
+
+bool LxCreateDirectory(const QString& path) {
+    QDir dir(path);
+    if (dir.exists()) return true;
+    if (!QDir().mkpath(path)) return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+int LxSysInit(QString& text) {
+    text.clear();
+    if (!LxCreateDirectory(LxGetConfigPath())) {
+        text = QStringLiteral("无法创建配置目录 %1").arg(LxGetConfigPath());
+        return -1;
+    }
+    const QString temp = LxGetTempPath();
+    if (!LxCreateDirectory(temp)) {
+        text = QStringLiteral("无法创建临时目录 %1").arg(temp);
+        return -1;
+    }
+    // The temporary folder holds trade data files: it must be ours alone.
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!gLxSysConfig) gLxSysConfig = new TLxSysConfig;
+    return gLxSysConfig->LoadFromFile(text);
+}
+
+// ---- message boxes and the wait window ----
+
+void LxMessageInformation(const QString& text, bool emphasis) {
+    if (dialogs()) dialogs()->information(text, emphasis);
+}
+
+int LxMessageQuestion(const QString& text, int flags) {
+    return dialogs() ? dialogs()->question(text, (flags & 256) != 0) : lxfw::IdNo;
+}
+
+int LxMessageQuestionEx(const QString& text, int flags) {
+    return dialogs() ? dialogs()->questionEx(text, (flags & 256) != 0) : lxfw::IdCancel;
+}
+
+void LxMessageError(const QString& text, const QString& detail) {
+    LxWriteLog(ltError, text, detail);
+    if (dialogs()) dialogs()->error(text, detail);
+}
+
+int LxMessageProcessInit(lxui::Form* owner, const QString& text, QString& detail, bool, bool, int, int,
+                         bool) {
+    detail.clear();
+    if (!dialogs()) return 0;
+    return dialogs()->openWaitWindow(owner, text, detail);
+}
+
+int LxMessageProcessFree(QString& detail) {
+    detail.clear();
+    if (!dialogs()) return 0;
+    return dialogs()->closeWaitWindow(detail);
+}
+
+// ---- code tables, functions, statuses ----
+
+namespace lxfw {
+
+Session& Session::instance() {
+    static Session session;
+    return session;
+}
+
+void Session::clear() {
+    loggedIn = false;
+    functions.clear();
+    codeTables.clear();
+    todo.Clear();
+}
+
+} // namespace lxfw
+
+std::vector<std::pair<QString, QString>> LxGetPubCodeList(const QString& table) {
+    const auto& tables = lxfw::Session::instance().codeTables;
+    auto it = tables.find(table);
+    return it == tables.end() ? std::vector<std::pair<QString, QString>>{} : it->second;
+}
+
+QString LxGetPubCodeText(const QString& table, const QString& code) {
+    const auto& tables = lxfw::Session::instance().codeTables;
+    auto it = tables.find(table);
+    if (it == tables.end()) return {};
+    for (const auto& [entryCode, text] : it->second)
+        if (entryCode == code) return text;
+    return {};
+}
+
+QString LxGetTradeStatName(const QString& status) {
+    const QString name = LxGetPubCodeText(QStringLiteral("jnl_stat"), status);
+    return name.isEmpty() ? status : name;
+}
+
+QString LxGetModuleName(const QString& funcCode) {
+    for (const auto& function : lxfw::Session::instance().functions)
+        if (function.code == funcCode) return function.name;
+    return {};
+}
+
+bool LxIsNeedPrintVoucher(const QString& funcCode) {
+    for (const auto& function : lxfw::Session::instance().functions)
+        if (function.code == funcCode) return function.needVoucher;
+    return false;
+}
+
+bool LxCheckLimitFlag(const QString& mask, const QString& flags, int mode) {
+    bool anyMarked = false;
+    bool anySet = false;
+    bool allSet = true;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        if (mask[i] != '1') continue;
+        anyMarked = true;
+        const bool set = i < flags.size() && flags[i] == '1';
+        anySet = anySet || set;
+        allSet = allSet && set;
+    }
+    if (!anyMarked) return true;
+    return mode == 1 ? anySet : allSet;
+}
+
+void LxUpdateTodoTaskStatus(const TTradeSerialInfo& trade) {
+    if (lxfw::Services::host) lxfw::Services::host->refreshTodo(trade);
+}
+
+void LxSetNextTabFocus(lxui::Control* control) {
+    if (!control || !control->form()) return;
+    if (lxui::Control* next = control->form()->nextFocusable(control)) next->setFocus();
+}
+
+int LxLoadModule(TModuleInfo* info) {
+    if (!info || !lxfw::Services::host) return 0;
+    return lxfw::Services::host->loadModule(info);
+}
+
+// ---- log ----
+
+QString lxfw::redactSecrets(const QString& text) {
+    // Element or attribute values of fields that hold secrets are replaced by "******".
+    static const QRegularExpression element(
+        QStringLiteral(
+            "<((?:[A-Za-z_]*)(?:password|passwd|pwd|verify_?code|vcode|sms_?code|pin))>[^<]*</\\1>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attribute(
+        QStringLiteral(
+            "\\b((?:[A-Za-z_]*)(?:password|passwd|pwd|verify_?code|vcode|sms_?code|pin))=\"[^\"]*\""),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(element, QStringLiteral("<\\1>******</\\1>"));
+    out.replace(attribute, QStringLiteral("\\1=\"******\""));
+    return out;
+}
+
+void LxWriteLog(TLogType type, const QString& text, const QString& detail) {
+    static const char* const kinds[] = {"INFO", "WARN", "ERROR", "TRADE"};
+    const QString dir = LxGetConfigPath();
+    if (!QDir(dir).exists()) return;
+    QFile file(dir + QStringLiteral("LxClient.log"));
+    if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) +
+                   QString::fromLatin1(kinds[std::clamp(static_cast<int>(type), 0, 3)]) + QLatin1Char(' ') +
+                   lxfw::redactSecrets(text);
+    if (!detail.isEmpty()) line += QStringLiteral(" | ") + lxfw::redactSecrets(detail);
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    file.write(line.toUtf8() + '\n');
+}
+
+// ---- requests ----
+
+int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
+    detail.clear();
+    static int counter = QRandomGenerator::global()->bounded(10000);
+    counter = (counter + 1) % 10000;
+    // Time to the millisecond, the process and a counter: unique across runs and within one.
+    const QString reqNo =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
+        QStringLiteral("%1").arg(static_cast<qulonglong>(getpid()) % 100000, 5, 10, QLatin1Char('0')) +
+        QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0'));
+    doc.Clear();
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), reqNo);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QString());
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("0"));
+    const TLxSysConfig* config = gLxSysConfig;
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session_id"),
+                            config ? config->SessionId : QString());
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("corp_code"),
+                            config ? config->GetCorpCode() : QString());
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("user_code"),
+                            config ? config->GetUserCode() : QString());
+    return 0;
+}
+
+namespace {
+
+// Sends `doc` as it stands and loads the reply into it. Failures fill text and detail.
+int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
+    lxfw::TradeChannel* channel = lxfw::Services::channel;
+    if (!channel) {
+        text = QStringLiteral("交易通讯未初始化！");
+        detail = QStringLiteral("没有可用的交易通道");
+        return -1;
+    }
+    const QString trCode = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"));
+    QString dataFile;
+    if (doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag")) == QStringLiteral("1")) {
+        const QString name = doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("file_name"));
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QStringLiteral(".."))) {
+            text = QStringLiteral("交易数据文件名不正确！");
+            detail = QStringLiteral("文件名：%1").arg(name);
+            return -1;
+        }
+        dataFile = LxGetTempPath() + name;
+    }
+    const QByteArray request = doc.toXml();
+    if (recordTrade)
+        LxWriteLog(ltTrade, QStringLiteral("发送交易 %1").arg(trCode), QString::fromUtf8(request));
+    lxfw::TradeReply reply = channel->send(request, dataFile);
+    if (!reply.ok) {
+        text = reply.headline.isEmpty() ? QStringLiteral("交易通讯失败！") : reply.headline;
+        detail = reply.detail;
+        LxWriteLog(ltError, QStringLiteral("交易 %1 失败：%2").arg(trCode, text), detail);
+        return -1;
+    }
+    QString error;
+    if (!doc.loadXml(reply.xml, error)) {
+        text = QStringLiteral("交易返回报文无法识别！");
+        detail = QStringLiteral("交易 %1 的返回报文不是有效的XML：%2").arg(trCode, error);
+        return -1;
+    }
+    if (!doc.ChildNodeIsExists(QStringLiteral("head"), QStringLiteral("ret_code"))) {
+        text = QStringLiteral("交易返回报文无法识别！");
+        detail = QStringLiteral("交易 %1 的返回报文缺少返回码（ret_code）").arg(trCode);
+        return -1;
+    }
+    const QString retCode = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
+    if (retCode != QStringLiteral("0000")) {
+        text = QStringLiteral("交易处理失败！");
+        detail = QStringLiteral("错误代码：%1\r\n错误信息：%2")
+                     .arg(retCode, doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg")));
+        if (recordTrade) LxWriteLog(ltTrade, QStringLiteral("交易 %1 被拒绝").arg(trCode), detail);
+        return -1;
+    }
+    if (recordTrade)
+        LxWriteLog(ltTrade, QStringLiteral("交易 %1 成功").arg(trCode),
+                   QStringLiteral("流水号：%1")
+                       .arg(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no"))));
+    return 0;
+}
+
+} // namespace
+
+int LxSubmitTrade(TLxXMLDoc& doc, TLxStrQuery& query, QString& text, QString& detail, lxui::Grid* grid, bool,
+                  lxui::Form* form, bool recordTrade) {
+    text.clear();
+    detail.clear();
+    if (form) lxfw::writeFormData(doc, *form);
+    if (exchange(doc, text, detail, recordTrade) < 0) return -1;
+    query.assign(doc);
+    if (grid) lxfw::fillGrid(*grid, query);
+    return 0;
+}
+
+int lxfw::LxWorkflowAction(TLxXMLDoc& doc, TLxStrQuery& query, const TTradeSerialInfo& trade,
+                           const QString& action, const QString& opinion, QString& text, QString& detail) {
+    text.clear();
+    detail.clear();
+    if (LxInitXMLHead(doc, detail) < 0) {
+        text = QStringLiteral("初始化报文头出错！");
+        return -1;
+    }
+    const bool history = action == QStringLiteral("history");
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"),
+                            history ? QStringLiteral("000021") : QStringLiteral("000020"));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("serial_no"), trade.SerialNo);
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("tr_acdt"), trade.TradeDate);
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("flowno"), trade.FlowNo);
+    if (!history) {
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("action"), action);
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("opinion"), opinion);
+    }
+    if (exchange(doc, text, detail, !history) < 0) return -1;
+    query.assign(doc);
+    return 0;
+}
+
+int LxSubmitTrade(TLxXMLDoc& doc, const TTradeSerialInfo& trade, TActionKind kind, const QString& opinion,
+                  QString& text, QString& detail) {
+    QString action;
+    switch (kind) {
+    case akSubmit:
+        action = QStringLiteral("submit");
+        break;
+    case akWithdraw:
+        action = QStringLiteral("withdraw");
+        break;
+    case akCheck:
+        action = QStringLiteral("check");
+        break;
+    case akApprove:
+        action = QStringLiteral("approve");
+        break;
+    default:
+        text = QStringLiteral("不支持的流程操作！");
+        detail = QStringLiteral("操作类型：%1").arg(static_cast<int>(kind));
+        return -1;
+    }
+    TLxStrQuery query;
+    return lxfw::LxWorkflowAction(doc, query, trade, action, opinion, text, detail);
+}
+
+// ---- the session ----
+
+int lxfw::LxLogin(const QString& corpCode, const QString& userCode, const QString& password, QString& text,
+                  QString& detail) {
+    if (!gLxSysConfig) gLxSysConfig = new TLxSysConfig;
+    gLxSysConfig->SessionId.clear();
+    TLxXMLDoc doc;
+    LxInitXMLHead(doc, detail);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("000001"));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("corp_code"), corpCode);
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("user_code"), userCode);
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("password"), password);
+    if (exchange(doc, text, detail, false) < 0) {
+        if (text == QStringLiteral("交易处理失败！")) text = QStringLiteral("登录失败！");
+        return -1;
+    }
+    auto body = [&](const char* name) {
+        return doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name));
+    };
+    TLxSysConfig& config = *gLxSysConfig;
+    config.SessionId = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("session_id"));
+    config.SetCorpCode(corpCode);
+    config.SetUserCode(userCode);
+    config.CorpName = body("corp_name");
+    config.UserLevel = body("user_level");
+    config.UserName = body("user_name");
+    config.AccountingDate =
+        QDateTime(QDate::fromString(body("accounting_date"), QStringLiteral("yyyyMMdd")), QTime(0, 0));
+    if (!body("organ_code").isEmpty()) config.SetOrganCode(body("organ_code"));
+    gLxSysParam.CurrCode = body("curr_code");
+    gLxSysParam.BankCorpCode = body("bank_corp_code");
+    gLxSysParam.ReviewerAbort = body("reviewer_abort").toInt();
+    config.SetBankCorpCode(gLxSysParam.BankCorpCode);
+    gLxCorpAccount.assign(doc, QStringLiteral("corp_account"));
+    gLxUserAuthAccount.assign(doc, QStringLiteral("auth_account"));
+
+    Session& session = Session::instance();
+    session.clear();
+    TLxStrQuery rows;
+    rows.assign(doc, QStringLiteral("functions"));
+    for (int row = 1; row <= rows.RowCount(); ++row)
+        session.functions.push_back(
+            {rows.GetFieldValue(QStringLiteral("func_code"), row),
+             rows.GetFieldValue(QStringLiteral("func_name"), row),
+             rows.GetFieldValue(QStringLiteral("package"), row),
+             rows.GetFieldValue(QStringLiteral("need_voucher"), row) == QStringLiteral("1")});
+    rows.assign(doc, QStringLiteral("codes"));
+    for (int row = 1; row <= rows.RowCount(); ++row)
+        session.codeTables[rows.GetFieldValue(QStringLiteral("table"), row)].emplace_back(
+            rows.GetFieldValue(QStringLiteral("code"), row), rows.GetFieldValue(QStringLiteral("text"), row));
+    session.todo.assign(doc, QStringLiteral("todo"));
+    session.loggedIn = true;
+    LxWriteLog(ltInfo, QStringLiteral("用户 %1 登录企业 %2").arg(userCode, corpCode), QString());
+    return 0;
+}
+
+int lxfw::LxLoadTodoList(TLxStrQuery& todo, QString& text, QString& detail) {
+    TLxXMLDoc doc;
+    LxInitXMLHead(doc, detail);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("000010"));
+    if (exchange(doc, text, detail, false) < 0) return -1;
+    todo.assign(doc);
+    return 0;
+}
+
+int lxfw::LxLoadTradeDetail(TTradeSerialInfo& trade, QString& text, QString& detail) {
+    TLxXMLDoc doc;
+    LxInitXMLHead(doc, detail);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("000011"));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("serial_no"), trade.SerialNo);
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("tr_acdt"), trade.TradeDate);
+    if (exchange(doc, text, detail, false) < 0) return -1;
+    auto body = [&](const char* name) {
+        return doc.GetChildNodeText(QStringLiteral("body"), QString::fromLatin1(name));
+    };
+    trade.SavedRequest = body("saved_request");
+    if (!body("func_code").isEmpty()) trade.FuncCode = body("func_code");
+    if (!body("jnl_stat").isEmpty()) trade.JnlStat = body("jnl_stat");
+    if (!body("flowno").isEmpty()) trade.FlowNo = body("flowno");
+    return 0;
+}

@@ -1,0 +1,195 @@
+#include "LxXmlDoc.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <sstream>
+#include <strings.h>
+
+namespace {
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+QString fromUtf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TLxXMLDoc::TLxXMLDoc(const QString&, const QString&, const QString&, const QString&) {
+    Clear();
+}
+
+TLxXMLDoc::~TLxXMLDoc() = default;
+
+void TLxXMLDoc::Clear() {
+    doc_ = std::make_shared<pugi::xml_document>();
+    auto root = doc_->append_child("root");
+    root.append_child("head");
+    root.append_child("body");
+}
+
+pugi::xml_node TLxXMLDoc::node(const QString& path, int index, bool create) const {
+    pugi::xml_node current = doc_->child("root");
+    if (!current) {
+        if (!create) return {};
+        current = doc_->append_child("root");
+    }
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        const std::string name = utf8(parts[i]);
+        const int wanted = i == parts.size() - 1 ? index : 0;
+        pugi::xml_node found;
+        int seen = 0;
+        for (pugi::xml_node child = current.child(name.c_str()); child;
+             child = child.next_sibling(name.c_str()))
+            if (seen++ == wanted) {
+                found = child;
+                break;
+            }
+        if (!found) {
+            if (!create) return {};
+            found = current.append_child(name.c_str());
+        }
+        current = found;
+    }
+    return current;
+}
+
+bool TLxXMLDoc::AppendChildNode(const QString& parent, const QString& name, const QString& value) {
+    pugi::xml_node p = node(parent, 0, true);
+    pugi::xml_node child = p.append_child(utf8(name).c_str());
+    return child && child.text().set(utf8(value).c_str());
+}
+
+bool TLxXMLDoc::UpdateChildNodeText(const QString& parent, const QString& name, const QString& value,
+                                    int parentIndex, int childIndex) {
+    pugi::xml_node p = node(parent, parentIndex, true);
+    const std::string childName = utf8(name);
+    pugi::xml_node child;
+    int seen = 0;
+    for (pugi::xml_node c = p.child(childName.c_str()); c; c = c.next_sibling(childName.c_str()))
+        if (seen++ == childIndex) {
+            child = c;
+            break;
+        }
+    if (!child) child = p.append_child(childName.c_str());
+    return child.text().set(utf8(value).c_str());
+}
+
+QString TLxXMLDoc::GetChildNodeText(const QString& parent, const QString& name, int parentIndex,
+                                    int childIndex) const {
+    pugi::xml_node p = node(parent, parentIndex, false);
+    if (!p) return {};
+    const std::string childName = utf8(name);
+    int seen = 0;
+    for (pugi::xml_node c = p.child(childName.c_str()); c; c = c.next_sibling(childName.c_str()))
+        if (seen++ == childIndex) return fromUtf8(c.child_value());
+    return {};
+}
+
+bool TLxXMLDoc::ChildNodeIsExists(const QString& parent, const QString& name, int parentIndex,
+                                  int childIndex) const {
+    pugi::xml_node p = node(parent, parentIndex, false);
+    if (!p) return false;
+    const std::string childName = utf8(name);
+    int seen = 0;
+    for (pugi::xml_node c = p.child(childName.c_str()); c; c = c.next_sibling(childName.c_str()))
+        if (seen++ == childIndex) return true;
+    return false;
+}
+
+QByteArray TLxXMLDoc::toXml() const {
+    std::ostringstream out;
+    doc_->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    const std::string text = out.str();
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+           QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool TLxXMLDoc::loadXml(const QByteArray& xml, QString& error) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_parse_result result = doc->load_buffer(xml.constData(), static_cast<size_t>(xml.size()),
+                                                     pugi::parse_default, pugi::encoding_utf8);
+    if (!result) {
+        error =
+            QStringLiteral("%1（位置 %2）").arg(QString::fromUtf8(result.description())).arg(result.offset);
+        return false;
+    }
+    if (!doc->child("root")) {
+        error = QStringLiteral("缺少根元素 root");
+        return false;
+    }
+    error.clear();
+    doc_ = std::move(doc);
+    return true;
+}
+
+// ---- TLxStrQuery ----
+
+TLxStrQuery::TLxStrQuery() = default;
+TLxStrQuery::~TLxStrQuery() = default;
+TLxStrQuery::TLxStrQuery(const TLxStrQuery&) = default;
+TLxStrQuery& TLxStrQuery::operator=(const TLxStrQuery&) = default;
+
+void TLxStrQuery::Clear() {
+    rows_.clear();
+    doc_.reset();
+}
+
+void TLxStrQuery::assign(const TLxXMLDoc& reply, const QString& rowsName) {
+    Clear();
+    doc_ = reply.document();
+    const std::string wanted = utf8(rowsName);
+    pugi::xml_node body = doc_->child("root").child("body");
+    for (pugi::xml_node rows = body.child("rows"); rows; rows = rows.next_sibling("rows")) {
+        if (wanted != rows.attribute("name").value()) continue;
+        for (pugi::xml_node row = rows.child("row"); row; row = row.next_sibling("row"))
+            rows_.push_back(row.internal_object());
+        break;
+    }
+}
+
+std::string_view TLxStrQuery::valueUtf8(int row0, std::string_view field, int& positionHint) const {
+    if (row0 < 0 || row0 >= RowCount()) return {};
+    pugi::xml_node row(static_cast<pugi::xml_node_struct*>(const_cast<void*>(rows_[row0])));
+    // Rows of one reply list their fields in the same order: try the last position first.
+    int position = 0;
+    pugi::xml_attribute attribute = row.first_attribute();
+    for (; attribute && position < positionHint; ++position)
+        attribute = attribute.next_attribute();
+    auto matches = [&](const pugi::xml_attribute& a) {
+        const char* name = a.name();
+        return std::strlen(name) == field.size() && strncasecmp(name, field.data(), field.size()) == 0;
+    };
+    if (attribute && matches(attribute)) return attribute.value();
+    position = 0;
+    for (attribute = row.first_attribute(); attribute; attribute = attribute.next_attribute(), ++position)
+        if (matches(attribute)) {
+            positionHint = position;
+            return attribute.value();
+        }
+    return {};
+}
+
+QString TLxStrQuery::GetFieldValue(const QString& field, int row) const {
+    int hint = 0;
+    const std::string name = utf8(field);
+    auto value = valueUtf8(row - 1, name, hint);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+bool TLxStrQuery::HasField(const QString& field) const {
+    const QStringList names = FieldNames();
+    for (const QString& name : names)
+        if (name.compare(field, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QStringList TLxStrQuery::FieldNames() const {
+    QStringList names;
+    if (rows_.empty()) return names;
+    pugi::xml_node row(static_cast<pugi::xml_node_struct*>(const_cast<void*>(rows_[0])));
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
+        names << fromUtf8(a.name());
+    return names;
+}

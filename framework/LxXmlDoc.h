@@ -1,0 +1,80 @@
+#pragma once
+// The request/reply document and the reply rows.
+//
+// A request is <root><head>…</head><body>…</body><formdata>…</formdata></root>; a reply
+// carries its single values under head and body and its rows as body/rows/row elements with
+// one attribute per field (see sandbox/PROTOCOL.md).
+
+#include "LxFramework_export.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+class LXFRAMEWORK_EXPORT TLxXMLDoc {
+public:
+    // The four texts of the original constructor are accepted and ignored.
+    explicit TLxXMLDoc(const QString& = {}, const QString& = {}, const QString& = {}, const QString& = {});
+    ~TLxXMLDoc();
+    TLxXMLDoc(const TLxXMLDoc&) = delete;
+    TLxXMLDoc& operator=(const TLxXMLDoc&) = delete;
+
+    // An empty document: root with an empty head and body.
+    void Clear();
+    // Appends a child element with a text under `parent` ("head", "body", "formdata" or a
+    // path such as "body/rows"); the parent is created when missing.
+    bool AppendChildNode(const QString& parent, const QString& name, const QString& value);
+    // Sets the text of the first (or `childIndex`-th) child `name` of `parent`; created when
+    // missing.
+    bool UpdateChildNodeText(const QString& parent, const QString& name, const QString& value,
+                             int parentIndex = 0, int childIndex = 0);
+    QString GetChildNodeText(const QString& parent, const QString& name, int parentIndex = 0,
+                             int childIndex = 0) const;
+    bool ChildNodeIsExists(const QString& parent, const QString& name, int parentIndex = 0,
+                           int childIndex = 0) const;
+
+    QByteArray toXml() const;
+    // Replaces the document with a parsed one; false with an error text when not well-formed.
+    bool loadXml(const QByteArray& xml, QString& error);
+
+    std::shared_ptr<pugi::xml_document> document() const { return doc_; }
+
+private:
+    pugi::xml_node node(const QString& path, int index, bool create) const;
+    std::shared_ptr<pugi::xml_document> doc_;
+};
+
+// Reply rows, read by field name (without regard to letter case) and row number from 1.
+class LXFRAMEWORK_EXPORT TLxStrQuery {
+public:
+    TLxStrQuery();
+    ~TLxStrQuery();
+    TLxStrQuery(const TLxStrQuery&);
+    TLxStrQuery& operator=(const TLxStrQuery&);
+
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    // Empty when the field or the row does not exist.
+    QString GetFieldValue(const QString& field, int row) const;
+    bool HasField(const QString& field) const;
+    // The field names of the first row, in reply order.
+    QStringList FieldNames() const;
+    void Clear();
+
+    // Takes the rows of `rowsName` ("" = the unnamed row set) of a reply document.
+    void assign(const TLxXMLDoc& reply, const QString& rowsName = {});
+    // For fast readers: the UTF-8 value of a field in a row (0-based), with the field's
+    // attribute position as a hint that is updated when it missed.
+    std::string_view valueUtf8(int row0, std::string_view field, int& positionHint) const;
+
+private:
+    std::shared_ptr<pugi::xml_document> doc_;
+    std::vector<const void*> rows_; // pugi node handles of the rows
+};
