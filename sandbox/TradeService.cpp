@@ -128,8 +128,11 @@ void TradeService::takeDataFile(TradeContext& ctx) {
     if (ctx.request.head("file_flag") != "1") return;
     const std::string name = ctx.request.body("file_name");
     if (name.empty()) throw TradeError(ret::kDataFile, "批量交易缺少数据文件名（file_name）！");
-    Stmt stmt = db_.query("SELECT data FROM upload WHERE file_name = ?", name);
+    Stmt stmt = db_.query("SELECT data, sha256 FROM upload WHERE file_name = ?", name);
     if (!stmt.step()) throw TradeError(ret::kDataFile, "数据文件【" + name + "】未上传或已失效！");
+    const std::string expected = ctx.request.head("file_sha256");
+    if (!expected.empty() && asciiLower(expected) != stmt.text(1))
+        throw TradeError(ret::kDataFile, "数据文件【" + name + "】与上传时的摘要不符，请重新提交！");
     try {
         ctx.dataFileText = gbkToUtf8(stmt.text(0));
         ctx.dataFile = parseDataFile(ctx.dataFileText);

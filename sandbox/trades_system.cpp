@@ -29,6 +29,7 @@ void login(TradeContext& ctx) {
 
     const std::string token = randomHex(16);
     const auto now = static_cast<std::int64_t>(ctx.now);
+    ctx.db.run("DELETE FROM session WHERE last_seen < ?", now - ctx.options.sessionIdleSeconds);
     ctx.db.run(
         "INSERT INTO session(token_hash, corp_code, user_code, created, last_seen) VALUES (?, ?, ?, ?, ?)",
         sha256Hex(token), corp, user, now, now);

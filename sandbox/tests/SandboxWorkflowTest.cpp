@@ -320,6 +320,17 @@ TEST_F(SandboxWorkflow, EntriesWithoutAUsableDataFileAreRefused) {
         EXPECT_NE(r.msg().find(c.name), std::string::npos) << r.msg();
     }
 
+    // With the digest in the head, a replaced upload is refused.
+    const std::string digest = upload("sha.dat", demoFile()).body("sha256");
+    auto withDigest = [&](const std::string& sha) {
+        std::string xml = buildRequest("999001", maker, {{"file_name", "sha.dat"}}, "1");
+        const std::string flag = "<file_flag>1</file_flag>";
+        xml.insert(xml.find(flag) + flag.size(), "<file_sha256>" + sha + "</file_sha256>");
+        return send(xml);
+    };
+    EXPECT_EQ(withDigest(std::string(64, '0')).code(), "1004");
+    EXPECT_EQ(withDigest(digest).code(), "0000");
+
     // An upload serves one trade only.
     enter(maker, "once.dat");
     EXPECT_EQ(trade("999001", maker, {{"file_name", "once.dat"}}, "1").code(), "1004");
