@@ -6,6 +6,7 @@
 // text out-parameters then hold (headline, detail) for LxMessageError.
 
 #include "LxCodeSelect.h"
+#include "LxDataFile.h"
 #include "LxRecords.h"
 #include "LxServices.h"
 #include "LxSysConfig.h"

@@ -50,6 +50,18 @@ public:
     // The column chooser; returns false when cancelled, else `columns` holds the new order,
     // visibility and widths.
     virtual bool chooseColumns(const QString& title, std::vector<ColumnChoice>& columns) = 0;
+    // Asks for a line of text (an opinion on a rejection); false when cancelled.
+    virtual bool inputText(const QString& title, const QString& prompt, QString& text) {
+        (void)title;
+        (void)prompt;
+        text.clear();
+        return true;
+    }
+    // Shows rows for reading (a trade's flow history).
+    virtual void showRows(const QString& title, const QStringList& headers,
+                          const std::vector<QStringList>& rows) {
+        chooseRow(title, headers, rows);
+    }
 };
 
 // A reply as it came back, or the failure that stopped it.

@@ -1,0 +1,554 @@
+#include "LxBaseForms.h"
+
+using namespace lxui;
+
+namespace {
+const char kWaitText[] = "正在准备交易数据, 请稍候...";
+}
+
+// ---- TfrmBase ----
+
+TfrmBase::TfrmBase(const QString& name) : Form(name) {
+    tmrClose = addComponent<Timer>(QStringLiteral("tmrClose"));
+    tmrClose->setInterval(100);
+    tmrClose->OnTimer = [this](Component* sender) { tmrCloseTimer(sender); };
+    OnShow = [this](Form* sender) { FormShow(sender); };
+}
+
+void TfrmBase::RunCreate() {
+    FormCreate(this);
+}
+
+void TfrmBase::FormCreate(Component*) {}
+
+void TfrmBase::ChangeSkinScheme(int scheme) {
+    SkinScheme = scheme;
+}
+
+QString TfrmBase::Init() {
+    MakeDataControlsReadOnly();
+    return {};
+}
+
+void TfrmBase::MakeDataControlsReadOnly() {
+    for (const auto& component : components()) {
+        Component* c = component.get();
+        if (dynamic_cast<Edit*>(c) || dynamic_cast<DateEdit*>(c) || dynamic_cast<ComboBox*>(c) ||
+            dynamic_cast<CheckBox*>(c) || dynamic_cast<Grid*>(c))
+            static_cast<Control*>(c)->setReadOnly(true);
+    }
+}
+
+void TfrmBase::FormShow(Component*) {
+    const QString error = Init();
+    if (!error.isEmpty()) {
+        InitError = error;
+        tmrClose->setEnabled(true);
+    }
+}
+
+void TfrmBase::tmrCloseTimer(Component*) {
+    tmrClose->setEnabled(false);
+    if (!InitError.isEmpty()) LxMessageError(QStringLiteral("初始化窗体出错！"), InitError);
+}
+
+// ---- TfrmModuleBase ----
+
+TfrmModuleBase::TfrmModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
+    : TfrmBase(name), moduleInfo_(info), actionKind_(kind) {
+    moduleInfo_.CallerData = nullptr; // the caller's record is copied, never kept
+    setCaption(info.FuncName);
+}
+
+void TfrmModuleBase::CopyCallerData(const void* data) {
+    if (!data) return;
+    if (LxIsTradeKind(actionKind_))
+        TradeInfo = *static_cast<const TTradeSerialInfo*>(data);
+    else
+        CopyPackageRecord(data);
+}
+
+void TfrmModuleBase::CopyPackageRecord(const void*) {}
+
+void TfrmModuleBase::CustomOnChange(Component*) {
+    Modified = true;
+}
+
+void TfrmModuleBase::BindChange(std::initializer_list<Control*> controls) {
+    auto handler = [this](Component* sender) { CustomOnChange(sender); };
+    for (Control* control : controls) {
+        if (auto* edit = dynamic_cast<Edit*>(control))
+            edit->OnChange = handler;
+        else if (auto* combo = dynamic_cast<ComboBox*>(control))
+            combo->OnChange = handler;
+        else if (auto* date = dynamic_cast<DateEdit*>(control))
+            date->OnChange = handler;
+        else if (auto* check = dynamic_cast<CheckBox*>(control))
+            check->OnClick = handler;
+    }
+}
+
+void TfrmModuleBase::FormShow(Component* sender) {
+    TfrmBase::FormShow(sender);
+    Modified = false;
+}
+
+void TfrmModuleBase::tmrCloseTimer(Component*) {
+    tmrClose->setEnabled(false);
+    if (InitError.isEmpty()) return;
+    LxMessageError(QStringLiteral("初始化%1窗体出错！").arg(FuncName()), InitError);
+    Modified = false;
+    Busy = false;
+    close();
+}
+
+// ---- TfrmDockModuleBase ----
+
+TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
+    : TfrmModuleBase(name, info, kind) {
+    defaultCloseAction = CloseAction::Free;
+    tbrMain = add<Toolbar>(QStringLiteral("tbrMain"));
+    tbrMain->setAlign(Align::Top);
+    auto item = [this](const char* itemName, const char* caption, const char* shortcut,
+                       void (TfrmDockModuleBase::*handler)()) {
+        ToolbarItem* it = tbrMain->addItem(QString::fromLatin1(itemName), QString::fromUtf8(caption),
+                                           QString::fromLatin1(shortcut));
+        it->OnClick = [this, handler](Component*) { (this->*handler)(); };
+        return it;
+    };
+    tbnAdd = item("tbnAdd", "新增", "", &TfrmDockModuleBase::ExecAddClick);
+    tbnEdit = item("tbnEdit", "修改", "", &TfrmDockModuleBase::ExecEditClick);
+    tbnDelete = item("tbnDelete", "删除", "", &TfrmDockModuleBase::ExecDeleteClick);
+    tbsEdit = tbrMain->addSeparator(QStringLiteral("tbsEdit"));
+    tbnSubmit = item("tbnSubmit", "提交", "F8", &TfrmDockModuleBase::ExecSubmitClick);
+    tbnCheck = item("tbnCheck", "复核通过", "", &TfrmDockModuleBase::ExecCheckClick);
+    tbnUnCheck = item("tbnUnCheck", "复核退回", "", &TfrmDockModuleBase::ExecUnCheckClick);
+    tbnAuditing = item("tbnAuditing", "审批通过", "", &TfrmDockModuleBase::ExecAuditingClick);
+    tbnUnAuditing = item("tbnUnAuditing", "审批退回", "", &TfrmDockModuleBase::ExecUnAuditingClick);
+    tbsSubmit = tbrMain->addSeparator(QStringLiteral("tbsSubmit"));
+    tbnUndo = item("tbnUndo", "撤回", "", &TfrmDockModuleBase::ExecUndoClick);
+    tbnAbort = item("tbnAbort", "作废", "", &TfrmDockModuleBase::ExecAbortClick);
+    tbnFlow = item("tbnFlow", "流程", "", &TfrmDockModuleBase::ExecFlowClick);
+    tbsFlow = tbrMain->addSeparator(QStringLiteral("tbsFlow"));
+    tbnQuery = item("tbnQuery", "查询", "F5", &TfrmDockModuleBase::ExecQueryClick);
+    tbsQuery = tbrMain->addSeparator(QStringLiteral("tbsQuery"));
+    tbnPrint = item("tbnPrint", "打印", "Ctrl+P", &TfrmDockModuleBase::ExecPrintClick);
+    tbnDisplay = item("tbnDisplay", "显示列", "", &TfrmDockModuleBase::ExecDisplayClick);
+    tbnExport = item("tbnExport", "导出", "", &TfrmDockModuleBase::ExecExportClick);
+    tbnImport = item("tbnImport", "导入", "", &TfrmDockModuleBase::ExecImportClick);
+    tbnVoucher = item("tbnVoucher", "凭证", "", &TfrmDockModuleBase::ExecVoucherClick);
+    tbnHelp = item("tbnHelp", "帮助", "F1", &TfrmDockModuleBase::ExecHelpClick);
+    tbnClose = item("tbnClose", "关闭", "", &TfrmDockModuleBase::ExecCloseClick);
+    // Design-time visibility of the base layout.
+    for (ToolbarItem* hidden : {tbnUndo, tbnAbort, tbnFlow, tbsFlow, tbnExport, tbnImport, tbnVoucher})
+        hidden->setVisible(false);
+    OnCloseQuery = [this](Form* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+}
+
+QString TfrmDockModuleBase::Init() {
+    QString error = TfrmModuleBase::Init();
+    if (!error.isEmpty()) return error;
+    const std::initializer_list<ToolbarItem*> editGroup = {tbnAdd, tbnEdit, tbnDelete, tbsEdit};
+    const std::initializer_list<ToolbarItem*> reviewGroup = {tbnCheck, tbnUnCheck, tbnAuditing,
+                                                             tbnUnAuditing};
+    auto hide = [](std::initializer_list<ToolbarItem*> items) {
+        for (ToolbarItem* item : items)
+            item->setVisible(false);
+    };
+    // The abort command of reviewers: only where the layout shows it, and only when offered.
+    auto reviewerAbort = [this] {
+        tbnAbort->setVisible(tbnAbort->visible() && gLxSysParam.ReviewerAbort == 1);
+    };
+    switch (ActionKind()) {
+    case akNew:
+    case akInput:
+    case akRemove:
+        hide({tbnUndo, tbnAbort, tbnFlow, tbsFlow});
+        hide(reviewGroup);
+        break;
+    case akView:
+        hide(editGroup);
+        hide(reviewGroup);
+        hide({tbnSubmit, tbnUndo, tbnAbort, tbsSubmit, tbnQuery, tbsQuery});
+        break;
+    case akCheck:
+        hide(editGroup);
+        hide({tbnSubmit, tbnUndo, tbnAuditing, tbnUnAuditing, tbnQuery, tbsQuery});
+        reviewerAbort();
+        break;
+    case akApprove:
+        hide(editGroup);
+        hide({tbnSubmit, tbnUndo, tbnCheck, tbnUnCheck, tbnQuery, tbsQuery});
+        reviewerAbort();
+        break;
+    case akQuery:
+        hide(editGroup);
+        hide(reviewGroup);
+        hide({tbnSubmit, tbnUndo, tbnAbort, tbsSubmit, tbnFlow, tbsFlow});
+        break;
+    case akModify:
+        hide({tbnUndo});
+        hide(reviewGroup);
+        break;
+    case akSubmit:
+        hide(editGroup);
+        hide(reviewGroup);
+        hide({tbnUndo, tbnQuery, tbsQuery});
+        break;
+    case akWithdraw:
+        hide(editGroup);
+        hide(reviewGroup);
+        hide({tbnSubmit, tbnQuery, tbsQuery});
+        break;
+    case akInitiate:
+    case akResult:
+        break;
+    }
+    return {};
+}
+
+void TfrmDockModuleBase::SetDockSiteCaption(const QString& caption) {
+    dockCaption_ = caption;
+    if (lxfw::Services::host) lxfw::Services::host->dockCaptionChanged(*this, caption);
+}
+
+void TfrmDockModuleBase::FormShow(Component* sender) {
+    TfrmModuleBase::FormShow(sender);
+    if (ListGrid) LxLoadGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
+}
+
+bool TfrmDockModuleBase::IsEntryKind() const {
+    const TActionKind kind = ActionKind();
+    return kind == akNew || kind == akInput || kind == akRemove || kind == akModify;
+}
+
+// ---- standard commands ----
+
+void TfrmDockModuleBase::ChangeDockControl() {}
+void TfrmDockModuleBase::ReSendFormData() {}
+void TfrmDockModuleBase::ExecAddClick() {}
+void TfrmDockModuleBase::ExecEditClick() {}
+void TfrmDockModuleBase::ExecDeleteClick() {}
+void TfrmDockModuleBase::ExecImportClick() {}
+void TfrmDockModuleBase::ExecVoucherClick() {}
+
+void TfrmDockModuleBase::ExecHelpClick() {
+    LxMessageInformation(QStringLiteral("%1\r\n\r\n帮助主题：%2").arg(FuncName(), HelpKeyword), false);
+}
+
+void TfrmDockModuleBase::ExecCloseClick() {
+    close();
+}
+
+void TfrmDockModuleBase::ExecQueryClick() {
+    if (!CheckCondition()) return;
+    QString message;
+    QString detail;
+    if (QueryData(message, detail) < 0) LxMessageError(message, detail);
+}
+
+int TfrmDockModuleBase::QueryData(QString& message, QString& detail) {
+    message.clear();
+    detail.clear();
+    return 0;
+}
+
+int TfrmDockModuleBase::RunQuery(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields,
+                                 Grid* grid, bool recordTrade, QString& message, QString& detail,
+                                 bool waitOwnedByForm) {
+    message.clear();
+    detail.clear();
+    Form* owner = waitOwnedByForm ? this : Application::instance().mainForm;
+    if (LxMessageProcessInit(owner, QString::fromUtf8(kWaitText), detail, waitOwnedByForm, false, 0, 0,
+                             false) < 0) {
+        message = QStringLiteral("加载系统等待窗体出错！");
+        return -1;
+    }
+    int result = -1;
+    if (LxInitXMLHead(XmlDoc, detail) < 0) {
+        message = QStringLiteral("初始化报文头出错！");
+    } else {
+        XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+        if (appendFields) appendFields(XmlDoc);
+        result = LxSubmitTrade(XmlDoc, StrQuery, message, detail, grid, true, nullptr, recordTrade);
+    }
+    QString freeDetail;
+    if (LxMessageProcessFree(freeDetail) < 0) {
+        message = QStringLiteral("释放系统等待窗体出错！");
+        detail = freeDetail;
+    }
+    return result;
+}
+
+int TfrmDockModuleBase::SaveTradeDataToFile(QString& fileName, QString& errorText) {
+    fileName += QStringLiteral(".dat");
+    errorText.clear();
+    return 0;
+}
+
+int TfrmDockModuleBase::WriteTradeDataFile(QString& fileName, QString& errorText, const QStringList& header,
+                                           int rowCount, const std::function<QStringList(int)>& rowValues) {
+    errorText.clear();
+    fileName += QStringLiteral(".dat");
+    const QString prefix = QStringLiteral("生成交易数据文件出错！\r\n错误原因：");
+    // Messages are processed while the rows are written: the form must not close meanwhile.
+    const bool wasBusy = Busy;
+    Busy = true;
+    TLxTradeDataFile file(header);
+    QString error;
+    bool ok = true;
+    for (int row = 0; row < rowCount && ok; ++row) {
+        ok = file.AddRow(rowValues(row), error);
+        Application::instance().processMessages();
+    }
+    Busy = wasBusy;
+    if (ok) ok = file.SaveToFile(LxGetTempPath() + fileName, error);
+    if (!ok) {
+        errorText = prefix + error;
+        return -1;
+    }
+    return 0;
+}
+
+int TfrmDockModuleBase::SubmitData(QString& message, QString& detail) {
+    message.clear();
+    detail.clear();
+    if (LxMessageProcessInit(Application::instance().mainForm, QString::fromUtf8(kWaitText), detail) < 0) {
+        message = QStringLiteral("加载系统等待窗体出错！");
+        return -1;
+    }
+    int result = -1;
+    if (ActionKind() == akSubmit) {
+        result = LxSubmitTrade(XmlDoc, TradeInfo, akSubmit, QString(), message, detail);
+    } else if (LxInitXMLHead(XmlDoc, detail) < 0) {
+        message = QStringLiteral("初始化报文头出错！");
+    } else {
+        QString fileName;
+        bool fileReady = true;
+        if (IsBatch()) {
+            fileName = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"));
+            QString errorText;
+            if (SaveTradeDataToFile(fileName, errorText) < 0) {
+                message = QStringLiteral("生成交易数据文件出错！");
+                detail = errorText;
+                fileReady = false;
+            }
+        }
+        if (fileReady) {
+            XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), TradeCode());
+            if (ActionKind() == akModify) {
+                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_serial_no"),
+                                       TradeInfo.SerialNo);
+                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_tr_acdt"),
+                                       TradeInfo.TradeDate);
+                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("flowno"), TradeInfo.FlowNo);
+            }
+            AppendBodyFields(XmlDoc);
+            if (IsBatch()) {
+                XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"),
+                                           QStringLiteral("1"));
+                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("file_name"), fileName);
+            }
+            result = LxSubmitTrade(XmlDoc, StrQuery, message, detail, nullptr, true, this, true);
+        }
+    }
+    QString freeDetail;
+    if (LxMessageProcessFree(freeDetail) < 0) {
+        message = QStringLiteral("释放系统等待窗体出错！");
+        detail = freeDetail;
+    }
+    return result;
+}
+
+void TfrmDockModuleBase::ShowSubmitSuccess() {
+    const QString serialNo = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no"));
+    const QString status = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat"));
+    if (OffersVoucher() && status == QStringLiteral("9") && LxIsNeedPrintVoucher(FuncCode())) {
+        const QString question = QStringLiteral("%1提交成功，是否打印凭证？\r\n\r\n流水号：%2，交易状态：%3")
+                                     .arg(FuncName(), serialNo, LxGetTradeStatName(status));
+        if (LxMessageQuestion(question, 0) == lxfw::IdYes) ExecVoucherClick();
+        return;
+    }
+    LxMessageInformation(QStringLiteral("%1提交成功！\r\n\r\n流水号：%2，交易状态：%3")
+                             .arg(FuncName(), serialNo, LxGetTradeStatName(status)),
+                         true);
+}
+
+void TfrmDockModuleBase::ExecSubmitClick() {
+    if (!CheckData()) return;
+    if (LxMessageQuestion(QStringLiteral("您确定要提交该交易吗？"), 0) != lxfw::IdYes) return;
+    QString message;
+    QString detail;
+    if (SubmitData(message, detail) < 0) {
+        LxMessageError(message, detail);
+        return;
+    }
+    ShowSubmitSuccess();
+    if (KeepsTodoCurrent() && (ActionKind() == akModify || ActionKind() == akSubmit))
+        LxUpdateTodoTaskStatus(TradeInfo);
+    Modified = false;
+    Busy = false;
+    AfterSubmitSuccess();
+}
+
+void TfrmDockModuleBase::AfterSubmitSuccess() {
+    if (LxIsTradeKind(ActionKind())) ExecCloseClick();
+}
+
+void TfrmDockModuleBase::FormCloseQuery(Component*, bool& canClose) {
+    if (Busy) {
+        canClose = false;
+        return;
+    }
+    if (!IsEntryKind() || !Modified) return;
+    canClose = false;
+    const int answer = LxMessageQuestionEx(QStringLiteral("数据已经改变，是否提交？"), 0);
+    if (answer == lxfw::IdNo) {
+        canClose = true;
+    } else if (answer == lxfw::IdYes && CheckData()) {
+        QString message;
+        QString detail;
+        if (SubmitData(message, detail) < 0) {
+            LxMessageError(message, detail);
+            return;
+        }
+        ShowSubmitSuccess();
+        if (KeepsTodoCurrent() && (ActionKind() == akModify || ActionKind() == akSubmit))
+            LxUpdateTodoTaskStatus(TradeInfo);
+        Modified = false;
+        canClose = true;
+    }
+}
+
+void TfrmDockModuleBase::ExecPrintClick() {
+    if (!ListGrid || ListGrid->rowCount() == 0) {
+        LxMessageInformation(QStringLiteral("没有记录需要打印，请先进行查询！"), false);
+        return;
+    }
+    TModuleInfo info;
+    info.FuncCode = FuncCode();
+    info.FuncName = PrintTitle();
+    info.PrintParam = PrintParam();
+    LxPrintSimpleReport(info, PrintVariables(), ListGrid, 1, 1, QString(), QString(), QString());
+}
+
+void TfrmDockModuleBase::ExecExportClick() {
+    if (!ListGrid) return;
+    QString message;
+    QString detail;
+    if (LxExportDataGridToFile(ListGrid, message, detail, QString(), QString(), true, false, nullptr) < 0)
+        LxMessageError(message, detail);
+}
+
+void TfrmDockModuleBase::ExecDisplayClick() {
+    if (ListGrid) LxLoadGridColumnSet(FormKey, ListGrid->name(), ListGrid);
+}
+
+int TfrmDockModuleBase::OpenFunction(const QString& funcCode) {
+    if (PackRecord() < 0) return -1;
+    // The opened form copies what it needs during the call; the record is released after it.
+    auto info = std::make_unique<TModuleInfo>();
+    info->FuncCode = funcCode;
+    info->CallerData = CallerRecord();
+    return LxLoadModule(info.get());
+}
+
+bool TfrmDockModuleBase::FailCheck(const QString& message, Control* focus) {
+    LxMessageInformation(message, false);
+    if (focus) {
+        focus->revealPages();
+        focus->setFocus();
+    }
+    return false;
+}
+
+// ---- workflow commands ----
+
+void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString& actionName,
+                                            bool askOpinion) {
+    if (LxMessageQuestion(QStringLiteral("您确定要%1该交易吗？").arg(actionName), 0) != lxfw::IdYes) return;
+    QString opinion;
+    if (askOpinion && lxfw::Services::dialogs &&
+        !lxfw::Services::dialogs->inputText(actionName, QStringLiteral("请输入%1意见：").arg(actionName),
+                                            opinion))
+        return;
+    QString message;
+    QString detail;
+    TLxStrQuery rows;
+    if (lxfw::LxWorkflowAction(XmlDoc, rows, TradeInfo, action, opinion, message, detail) < 0) {
+        LxMessageError(message, detail);
+        return;
+    }
+    const QString status = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat"));
+    LxMessageInformation(
+        QStringLiteral("%1%2成功！\r\n\r\n流水号：%3，交易状态：%4")
+            .arg(FuncName(), actionName,
+                 XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no")),
+                 LxGetTradeStatName(status)),
+        true);
+    Modified = false;
+    LxUpdateTodoTaskStatus(TradeInfo);
+    ExecCloseClick();
+}
+
+void TfrmDockModuleBase::ExecCheckClick() {
+    RunWorkflowCommand(QStringLiteral("check"), QStringLiteral("复核通过"), false);
+}
+void TfrmDockModuleBase::ExecUnCheckClick() {
+    RunWorkflowCommand(QStringLiteral("uncheck"), QStringLiteral("复核退回"), true);
+}
+void TfrmDockModuleBase::ExecAuditingClick() {
+    RunWorkflowCommand(QStringLiteral("approve"), QStringLiteral("审批通过"), false);
+}
+void TfrmDockModuleBase::ExecUnAuditingClick() {
+    RunWorkflowCommand(QStringLiteral("reject"), QStringLiteral("审批退回"), true);
+}
+void TfrmDockModuleBase::ExecAbortClick() {
+    RunWorkflowCommand(QStringLiteral("abort"), QStringLiteral("作废"), true);
+}
+void TfrmDockModuleBase::ExecUndoClick() {
+    RunWorkflowCommand(QStringLiteral("withdraw"), QStringLiteral("撤回"), false);
+}
+
+void TfrmDockModuleBase::ExecFlowClick() {
+    QString message;
+    QString detail;
+    TLxXMLDoc doc;
+    TLxStrQuery rows;
+    if (lxfw::LxWorkflowAction(doc, rows, TradeInfo, QStringLiteral("history"), QString(), message, detail) <
+        0) {
+        LxMessageError(message, detail);
+        return;
+    }
+    std::vector<QStringList> lines;
+    for (int row = 1; row <= rows.RowCount(); ++row) {
+        auto field = [&](const char* name) { return rows.GetFieldValue(QString::fromLatin1(name), row); };
+        lines.push_back({field("step"), field("action"), field("user"), field("time"), field("opinion"),
+                         LxGetTradeStatName(field("jnl_stat"))});
+    }
+    if (lxfw::Services::dialogs)
+        lxfw::Services::dialogs->showRows(QStringLiteral("%1 流程记录").arg(FuncName()),
+                                          {QStringLiteral("步骤"), QStringLiteral("操作"),
+                                           QStringLiteral("操作员"), QStringLiteral("时间"),
+                                           QStringLiteral("意见"), QStringLiteral("状态")},
+                                          lines);
+}
+
+// ---- TfrmModalModuleBase ----
+
+TfrmModalModuleBase::TfrmModalModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
+    : TfrmModuleBase(name, info, kind) {}
+
+// ---- dispatch ----
+
+int lxfw::dispatchModule(const TModuleInfo* info, bool* flag, const FunctionEntry* table, size_t count) {
+    if (flag) *flag = false;
+    if (!info) return 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (info->FuncCode == QString::fromLatin1(table[i].code)) {
+            const int result = table[i].load(*info, table[i].kind);
+            return result < 0 ? result : 0;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,240 @@
+#pragma once
+// The base forms every module form derives from, and the standard command sequences they
+// share: query, submission, the trade data file, closing with unsent changes, printing,
+// export, column display, opening another function, and the workflow commands.
+//
+//   TfrmBase -> TfrmModuleBase -> TfrmDockModuleBase   (docked in the host)
+//                              -> TfrmModalModuleBase  (edit dialogs)
+
+#include "LxFramework.h"
+
+#include <functional>
+#include <stdexcept>
+
+class LXFRAMEWORK_EXPORT TfrmBase : public lxui::Form {
+public:
+    explicit TfrmBase(const QString& name);
+
+    // Runs the creation handlers (FormCreate) once the form's own constructor has built its
+    // controls; the load functions call it right after construction.
+    void RunCreate();
+
+    virtual void ChangeSkinScheme(int scheme);
+    // Initialises the form for its kind; the error text, empty for success.
+    virtual QString Init();
+
+    QString InitError;
+    QString HelpKeyword;
+    lxui::Timer* tmrClose;
+
+protected:
+    virtual void FormCreate(lxui::Component* sender);
+    // The base show handling: runs Init, clears Modified, and on failure keeps the error in
+    // InitError and starts tmrClose.
+    virtual void FormShow(lxui::Component* sender);
+    virtual void tmrCloseTimer(lxui::Component* sender);
+    // Makes every data control read-only (edits, dates, lists, check boxes, grids); Init then
+    // opens those the person may change in the kind.
+    void MakeDataControlsReadOnly();
+    int SkinScheme = 0;
+};
+
+class LXFRAMEWORK_EXPORT TfrmModuleBase : public TfrmBase {
+public:
+    TfrmModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind);
+
+    const TModuleInfo& ModuleInfo() const { return moduleInfo_; }
+    const QString& FuncCode() const { return moduleInfo_.FuncCode; }
+    const QString& FuncName() const { return moduleInfo_.FuncName; }
+    int32_t PrintParam() const { return moduleInfo_.PrintParam; }
+    TActionKind ActionKind() const { return actionKind_; }
+
+    // Copies what CallerData points to: the trade record in the trade kinds, otherwise the
+    // package record (CopyPackageRecord).
+    void CopyCallerData(const void* data);
+
+    QString FormKey;
+    TLxXMLDoc XmlDoc;
+    TLxStrQuery StrQuery;
+    TTradeSerialInfo TradeInfo;
+    bool Modified = false;
+    bool Busy = false;
+
+    // Sets Modified (bound to OnChange of the editable controls).
+    virtual void CustomOnChange(lxui::Component* sender);
+    // Binds CustomOnChange to the change events of these controls.
+    void BindChange(std::initializer_list<lxui::Control*> controls);
+
+protected:
+    virtual void CopyPackageRecord(const void* data);
+    void FormShow(lxui::Component* sender) override;
+    void tmrCloseTimer(lxui::Component* sender) override;
+
+private:
+    TModuleInfo moduleInfo_;
+    TActionKind actionKind_;
+};
+
+class LXFRAMEWORK_EXPORT TfrmDockModuleBase : public TfrmModuleBase {
+public:
+    TfrmDockModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind);
+
+    // Toolbar, in toolbar order.
+    lxui::Toolbar* tbrMain;
+    lxui::ToolbarItem* tbnAdd;
+    lxui::ToolbarItem* tbnEdit;
+    lxui::ToolbarItem* tbnDelete;
+    lxui::ToolbarItem* tbsEdit;
+    lxui::ToolbarItem* tbnSubmit;
+    lxui::ToolbarItem* tbnCheck;
+    lxui::ToolbarItem* tbnUnCheck;
+    lxui::ToolbarItem* tbnAuditing;
+    lxui::ToolbarItem* tbnUnAuditing;
+    lxui::ToolbarItem* tbsSubmit;
+    lxui::ToolbarItem* tbnUndo;
+    lxui::ToolbarItem* tbnAbort;
+    lxui::ToolbarItem* tbnFlow;
+    lxui::ToolbarItem* tbsFlow;
+    lxui::ToolbarItem* tbnQuery;
+    lxui::ToolbarItem* tbsQuery;
+    lxui::ToolbarItem* tbnPrint;
+    lxui::ToolbarItem* tbnDisplay;
+    lxui::ToolbarItem* tbnExport;
+    lxui::ToolbarItem* tbnImport;
+    lxui::ToolbarItem* tbnVoucher;
+    lxui::ToolbarItem* tbnHelp;
+    lxui::ToolbarItem* tbnClose;
+
+    QString Init() override;
+
+    // The caption of the dock site that hosts the form (the host shows it on the tab).
+    QString DockSiteCaption() const { return dockCaption_; }
+    void SetDockSiteCaption(const QString& caption);
+
+    // Virtual operations in slot order.
+    virtual void ChangeDockControl();
+    virtual void ReSendFormData();
+    virtual void ExecAddClick();
+    virtual void ExecEditClick();
+    virtual void ExecDeleteClick();
+    virtual void ExecImportClick();
+    virtual void ExecSubmitClick();
+    virtual void ExecUndoClick();
+    virtual void ExecCheckClick();
+    virtual void ExecUnCheckClick();
+    virtual void ExecAuditingClick();
+    virtual void ExecUnAuditingClick();
+    virtual void ExecAbortClick();
+    virtual void ExecVoucherClick();
+    virtual void ExecFlowClick();
+    virtual void ExecQueryClick();
+    virtual void ExecPrintClick();
+    virtual void ExecExportClick();
+    virtual void ExecDisplayClick();
+    virtual void ExecHelpClick();
+    virtual void ExecCloseClick();
+
+    // ---- what a form states; the standard sequences do the rest ----
+    virtual bool CheckCondition() { return true; }
+    virtual int QueryData(QString& message, QString& detail);
+    virtual bool CheckData() { return true; }
+    virtual int SubmitData(QString& message, QString& detail);
+    virtual int SaveTradeDataToFile(QString& fileName, QString& errorText);
+    virtual int PackRecord() { return 0; }
+    virtual int UnPackRecord() { return 0; }
+    virtual void FormCloseQuery(lxui::Component* sender, bool& canClose);
+
+protected:
+    // The grid of the form's list (printing, export, column display, stored column settings).
+    lxui::Grid* ListGrid = nullptr;
+
+    // The kinds in which the form builds a request itself (closing asks about changes).
+    virtual bool IsEntryKind() const;
+    // Trade code of the form's entry request: the first six characters of FuncCode.
+    virtual QString TradeCode() const { return FuncCode().left(6); }
+    // Appends the form's own body fields of the entry request.
+    virtual void AppendBodyFields(TLxXMLDoc& doc) { (void)doc; }
+    // The entry travels with a trade data file.
+    virtual bool IsBatch() const { return false; }
+    // After a successful submission (the per-form follow-up): default closes the form in the
+    // trade kinds and stays open otherwise.
+    virtual void AfterSubmitSuccess();
+    // The package keeps the host's to-do list current after akModify and akSubmit.
+    virtual bool KeepsTodoCurrent() const { return false; }
+    // The package offers to print a voucher after a submission that completed the trade.
+    virtual bool OffersVoucher() const { return false; }
+    // Printing: the report title and the label/value pairs of the conditions.
+    virtual QString PrintTitle() const { return FuncName(); }
+    virtual TRepVariableList PrintVariables() const { return {}; }
+    // The record a function opened from this form receives (CallerData).
+    virtual void* CallerRecord() { return nullptr; }
+
+    void FormShow(lxui::Component* sender) override;
+
+    // Query, steps of the standard sequence: wait window, head, "tr_code", the body from
+    // `appendFields`, submit into `grid`, release the wait window.
+    int RunQuery(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields, lxui::Grid* grid,
+                 bool recordTrade, QString& message, QString& detail, bool waitOwnedByForm = false);
+    // Writes a trade data file: `fileName` gets ".dat" appended; the application's messages are
+    // processed after each row; written under LxGetTempPath().
+    int WriteTradeDataFile(QString& fileName, QString& errorText, const QStringList& header, int rowCount,
+                           const std::function<QStringList(int row)>& rowValues);
+    // Shows the success message of a submission (with the voucher question where the package
+    // prints vouchers and the trade is done).
+    void ShowSubmitSuccess();
+    // Opens another function with this form's CallerRecord as CallerData.
+    int OpenFunction(const QString& funcCode);
+    // Shows a check's message and focuses the control (bringing its page to the front).
+    bool FailCheck(const QString& message, lxui::Control* focus);
+
+private:
+    // A workflow command on TradeInfo: confirm, opinion, send, success box, to-do, close.
+    void RunWorkflowCommand(const QString& action, const QString& actionName, bool askOpinion);
+    QString dockCaption_;
+};
+
+class LXFRAMEWORK_EXPORT TfrmModalModuleBase : public TfrmModuleBase {
+public:
+    TfrmModalModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind);
+};
+
+// ---- loading forms and dispatching function codes ----
+
+namespace lxfw {
+
+// The generic load function of a docked form: copy of the record, creation, the unit's form
+// pointer, CallerData, show. An exception shows "加载%s窗体出错！" and gives -1.
+template <class TForm>
+int loadDockForm(const TModuleInfo& info, TActionKind kind, lxui::FormPointer<TForm>& unit) {
+    const TModuleInfo copy = info;
+    TForm* form = nullptr;
+    try {
+        form = new TForm(copy, kind);
+        form->RunCreate();
+        unit = form;
+        if (copy.CallerData) form->CopyCallerData(copy.CallerData);
+        form->show();
+        return 0;
+    } catch (const std::exception& e) {
+        if (form && !form->isShown()) delete form;
+        LxMessageError(QStringLiteral("加载%1窗体出错！").arg(copy.FuncName), QString::fromUtf8(e.what()));
+        return -1;
+    }
+}
+
+struct FunctionEntry {
+    const char* code;
+    TActionKind kind;
+    int (*load)(const TModuleInfo& info, TActionKind kind);
+};
+
+// LoadModule of a package: the flag is set to false first and never to true; the first
+// entry whose code equals FuncCode exactly opens its form; a negative load result is
+// passed on, anything else is 0; an unknown code opens nothing and gives 0.
+LXFRAMEWORK_EXPORT int dispatchModule(const TModuleInfo* info, bool* flag, const FunctionEntry* table,
+                                      size_t count);
+
+} // namespace lxfw
+
+// Exports of a module package.
+#define LX_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
