@@ -40,18 +40,20 @@ const std::vector<uint16_t>& gbkTable() {
 
 } // namespace
 
-bool lxfw::toGbk(const QString& text, QByteArray& out, QChar* unmappable) {
+bool lxfw::toGbk(const QString& text, QByteArray& out, QString* unmappable) {
     const std::vector<uint16_t>& table = gbkTable();
     out.reserve(out.size() + text.size() * 2);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80) {
             out.append(static_cast<char>(u));
             continue;
         }
         const uint16_t g = table[u];
         if (g == 0) {
-            if (unmappable) *unmappable = c;
+            // Characters beyond the basic plane (surrogate pairs) are not in GBK either.
+            if (unmappable)
+                *unmappable = text.mid(i, text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1);
             return false;
         }
         if (g > 0xFF) out.append(static_cast<char>(g >> 8));
@@ -100,7 +102,7 @@ bool TLxTradeDataFile::appendLine(const QStringList& values, int row, QString& e
             problem = QStringLiteral("含有分隔符“|”");
         else if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
             problem = QStringLiteral("含有换行符");
-        QChar bad;
+        QString bad;
         if (problem.isEmpty() && !lxfw::toGbk(value, bytes_, &bad))
             problem = QStringLiteral("含有GBK编码不能表示的字符“%1”").arg(bad);
         if (!problem.isEmpty()) {

@@ -12,7 +12,7 @@
 namespace lxfw {
 
 // Converts text to GBK; false with the first character that GBK cannot hold.
-LXFRAMEWORK_EXPORT bool toGbk(const QString& text, QByteArray& out, QChar* unmappable = nullptr);
+LXFRAMEWORK_EXPORT bool toGbk(const QString& text, QByteArray& out, QString* unmappable = nullptr);
 // Converts GBK bytes to text (undecodable bytes become U+FFFD).
 LXFRAMEWORK_EXPORT QString fromGbk(const QByteArray& bytes);
 

@@ -273,6 +273,8 @@ int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
     if (recordTrade)
         LxWriteLog(ltTrade, QStringLiteral("发送交易 %1").arg(trCode), QString::fromUtf8(request));
     lxfw::TradeReply reply = channel->send(request, dataFile);
+    // The data file has served its trade; account data does not stay behind on disk.
+    if (!dataFile.isEmpty()) QFile::remove(dataFile);
     if (!reply.ok) {
         text = reply.headline.isEmpty() ? QStringLiteral("交易通讯失败！") : reply.headline;
         detail = reply.detail;

@@ -1,0 +1,223 @@
+#include "SpineTestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <unistd.h>
+
+using namespace lxtest;
+
+using FrameworkTest = LxTestEnvironment;
+
+TEST_F(FrameworkTest, XmlDocumentBuildsRequestsAndReadsReplies) {
+    TLxXMLDoc doc;
+    QString detail;
+    ASSERT_EQ(LxInitXMLHead(doc, detail), 0);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585006"));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("Cause"),
+                        QStringLiteral(" 有 <差异> & \"原因\" "));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), QString());
+    EXPECT_TRUE(doc.ChildNodeIsExists(QStringLiteral("body"), QStringLiteral("acno")));
+    EXPECT_FALSE(doc.ChildNodeIsExists(QStringLiteral("body"), QStringLiteral("ACNO")));
+    EXPECT_EQ(doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("Cause")),
+              QStringLiteral(" 有 <差异> & \"原因\" "));
+    EXPECT_EQ(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag")), QStringLiteral("0"));
+
+    TLxXMLDoc reply;
+    QString error;
+    ASSERT_TRUE(reply.loadXml(doc.toXml(), error)) << error.toStdString();
+    EXPECT_EQ(reply.GetChildNodeText(QStringLiteral("body"), QStringLiteral("Cause")),
+              QStringLiteral(" 有 <差异> & \"原因\" "));
+    EXPECT_FALSE(reply.loadXml("<root><head>", error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(FrameworkTest, RequestNumbersAreFreshAndSafeAsFileNames) {
+    TLxXMLDoc doc;
+    QString detail;
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        LxInitXMLHead(doc, detail);
+        const QString reqNo = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{26}$")).match(reqNo).hasMatch())
+            << reqNo.toStdString();
+        seen.insert(reqNo);
+    }
+    EXPECT_EQ(seen.size(), 200);
+}
+
+TEST_F(FrameworkTest, ReplyRowsAreReadByFieldNameWithoutRegardToCase) {
+    ScriptedReply reply;
+    reply.rows = {{{"ACNO", "1"}, {"acname", "甲"}}, {{"acname", "乙"}, {"ACNO", "2"}}};
+    reply.namedRows[QStringLiteral("codes")] = {{{"table", "12"}}};
+    TLxXMLDoc doc;
+    QString error;
+    ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
+    TLxStrQuery rows;
+    rows.assign(doc);
+    ASSERT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("acno"), 1), QStringLiteral("1"));
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("AcNo"), 2), QStringLiteral("2"))
+        << "fields in another order";
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("acname"), 2), QStringLiteral("乙"));
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("acno"), 0), QString()) << "rows count from 1";
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("acno"), 3), QString());
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("missing"), 1), QString());
+    TLxStrQuery codes;
+    codes.assign(doc, QStringLiteral("codes"));
+    EXPECT_EQ(codes.RowCount(), 1);
+}
+
+TEST_F(FrameworkTest, LimitFlagsTestTheMarkedPositions) {
+    struct Case {
+        const char* mask;
+        const char* flags;
+        int mode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"0000001", "000000100", 1, true},
+        {"0000001", "111111011", 1, false},
+        {"01000000", "01000000", 0, true},
+        {"01000000", "10111111", 0, false},
+        {"01100000", "01000000", 0, false},
+        {"01100000", "01000000", 1, true},
+        {"00100000", "001", 0, true},
+        {"00100000", "00", 0, false},
+        {"", "0", 0, true},
+        {"0000", "", 1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LxCheckLimitFlag(QString::fromLatin1(c.mask), QString::fromLatin1(c.flags), c.mode),
+                  c.expected)
+            << c.mask << " " << c.flags << " " << c.mode;
+}
+
+TEST_F(FrameworkTest, ConfigurationRoundTripsWithTheProxyPasswordSealed) {
+    TLxSysConfig saved;
+    saved.SetFileName(LxGetConfigPath() + QStringLiteral("round.ini"));
+    saved.SetServerList({{QStringLiteral("主机"), QStringLiteral("10.1.1.1"), 8001, 8002},
+                         {QStringLiteral("备机"), QStringLiteral("b"), 1, 2}});
+    saved.SetTimeout(0);
+    saved.SetCorpCode(QStringLiteral("1001"));
+    saved.SetSecuEnabled(true);
+    saved.SetSecuProxyType(2);
+    saved.SetSecuProxyPassword(QStringLiteral("p@ss=word\n#1"));
+    saved.SetSecuCertServerList({{QStringLiteral("证书"), QStringLiteral("c"), 9}});
+    saved.SetUpgradeServerList(
+        {{QStringLiteral("升级"), QStringLiteral("u"), 10, true, QStringLiteral("/up/路径")}});
+    QString text;
+    ASSERT_EQ(saved.SaveToFile(text), 0) << text.toStdString();
+
+    QFile file(saved.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("p@ss")) << "the password never reaches the file in the clear";
+    EXPECT_EQ(QFileInfo(saved.FileName()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              0);
+
+    TLxSysConfig loaded;
+    loaded.SetFileName(saved.FileName());
+    ASSERT_EQ(loaded.LoadFromFile(text), 0) << text.toStdString();
+    EXPECT_EQ(loaded.GetServerList(), saved.GetServerList());
+    EXPECT_EQ(loaded.GetTimeout(), 0);
+    EXPECT_EQ(loaded.GetSecuProxyPassword(), QStringLiteral("p@ss=word\n#1"));
+    EXPECT_EQ(loaded.GetSecuCertServerList(), saved.GetSecuCertServerList());
+    EXPECT_EQ(loaded.GetUpgradeServerList(), saved.GetUpgradeServerList());
+    EXPECT_TRUE(loaded.GetSecuEnabled());
+}
+
+TEST_F(FrameworkTest, AFailedSaveLeavesThePreviousFileAsItWas) {
+    TLxSysConfig first;
+    first.SetFileName(LxGetConfigPath() + QStringLiteral("keep/LxClient.ini"));
+    first.SetCorpCode(QStringLiteral("1001"));
+    QString text;
+    ASSERT_EQ(first.SaveToFile(text), 0);
+    QFile file(first.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // The key that seals the proxy password cannot be read: the save stops before writing.
+    ASSERT_TRUE(QDir(LxGetConfigPath()).mkpath(QStringLiteral("secret.key")));
+    first.SetCorpCode(QStringLiteral("2002"));
+    first.SetSecuProxyPassword(QStringLiteral("pw"));
+    EXPECT_LT(first.SaveToFile(text), 0);
+    EXPECT_FALSE(text.isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(FrameworkTest, ASealedSecretFromAnotherInstallationIsAnError) {
+    QString error;
+    const QString sealed = lxfw::sealSecret(QStringLiteral("secret"), error);
+    ASSERT_TRUE(sealed.startsWith(QStringLiteral("enc:v1:")));
+    QString plain;
+    EXPECT_TRUE(lxfw::openSecret(sealed, plain, error));
+    EXPECT_EQ(plain, QStringLiteral("secret"));
+    QFile::remove(LxGetConfigPath() + QStringLiteral("secret.key"));
+    EXPECT_FALSE(lxfw::openSecret(sealed, plain, error));
+    EXPECT_TRUE(plain.isEmpty());
+}
+
+TEST_F(FrameworkTest, TheLogNeverHoldsPasswordsOrVerificationCodes) {
+    LxWriteLog(ltTrade, QStringLiteral("登录"),
+               QStringLiteral("<body><user_code>u1</user_code><password>s3cret</"
+                              "password><verify_code>123456</verify_code></body>"
+                              "<row mobile_pwd=\"x9\" name=\"a\"/>"));
+    QFile log(LxGetConfigPath() + QStringLiteral("LxClient.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("<user_code>u1</user_code>")));
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(text.contains(QStringLiteral("123456")));
+    EXPECT_FALSE(text.contains(QStringLiteral("x9")));
+}
+
+TEST_F(FrameworkTest, CorporateAccountsAreFilteredByCurrencyAndMasks) {
+    ScriptedReply login;
+    TLxXMLDoc doc;
+    QString error;
+    ScriptedReply reply;
+    reply.namedRows[QStringLiteral("corp_account")] = {{{"acno", "A1"},
+                                                        {"acname", "甲|户"},
+                                                        {"cur_code", "01"},
+                                                        {"limit_type", "01000000"},
+                                                        {"zpm_kindsflag", "000000100"}},
+                                                       {{"acno", "A2"},
+                                                        {"acname", "乙"},
+                                                        {"cur_code", "14"},
+                                                        {"limit_type", "01000000"},
+                                                        {"zpm_kindsflag", "000000100"}},
+                                                       {{"acno", "A3"},
+                                                        {"acname", "丙"},
+                                                        {"cur_code", "01"},
+                                                        {"limit_type", "00000000"},
+                                                        {"zpm_kindsflag", "000000100"}}};
+    reply.namedRows[QStringLiteral("auth_account")] = {{{"acno", "A2"},
+                                                        {"acname", "乙"},
+                                                        {"cur_code", "14"},
+                                                        {"limit_type", "01000000"},
+                                                        {"zpm_kindsflag", "000000100"}}};
+    ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
+    gLxCorpAccount.assign(doc, QStringLiteral("corp_account"));
+    gLxUserAuthAccount.assign(doc, QStringLiteral("auth_account"));
+
+    lxui::Form form(QStringLiteral("frm"));
+    auto* select = form.add<TLxCodeSelect>(QStringLiteral("edtAccNo2"));
+    select->setRefusedChars(QStringLiteral("&\"<>[]|-/ "));
+    ASSERT_EQ(LxLoadCorpAccount(select, QString(), QStringLiteral("01"), QStringLiteral("01000000"),
+                                QStringLiteral("0000001"), {}, {}),
+              0);
+    ASSERT_EQ(select->Count(), 1);
+    EXPECT_EQ(select->entries()[0].text, QStringLiteral("甲户")) << "invalid characters dropped";
+
+    loginAs(false, QStringLiteral("0")); // an ordinary corporate user sees the authorised accounts
+    ASSERT_EQ(LxLoadCorpAccount(select, QString(), QString(), QStringLiteral("01000000"), QString(), {}, {}),
+              0);
+    ASSERT_EQ(select->Count(), 1);
+    EXPECT_EQ(select->entries()[0].code, QStringLiteral("A2"));
+    select->SetItemIndex(0);
+    EXPECT_EQ(select->GetItemIndex(), 0);
+    EXPECT_EQ(select->GetValue(), QStringLiteral("乙"));
+}
