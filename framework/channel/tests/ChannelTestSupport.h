@@ -1,0 +1,264 @@
+// Helpers of the channel tests: the lxsandbox program on free loopback ports, tiny loopback
+// servers that misbehave on purpose, programs run without a shell, and a fixture that gives
+// every test its own configuration folder and the real HTTP channel.
+#pragma once
+
+#include "LxFramework.h"
+#include "LxHttpChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace lxchtest {
+
+// Runs a program with arguments (no shell); its output is dropped. Returns its exit code.
+inline int runProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lxsandbox program with a fresh database, on free loopback ports; stopped with SIGTERM.
+class SandboxProcess {
+public:
+    explicit SandboxProcess(const QString& dbPath) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string db = dbPath.toStdString();
+        std::vector<std::string> args = {LXSANDBOX_PROGRAM, "--db", db, "--trade-port", "0",
+                                         "--file-port",     "0"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        const int rc = posix_spawn(&pid_, LXSANDBOX_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            close(fds[0]);
+            return;
+        }
+        out_ = fdopen(fds[0], "r");
+        char line[256] = {};
+        if (out_ && fgets(line, sizeof line, out_))
+            std::sscanf(line, "lxsandbox listening trade_port=%d file_port=%d", &tradePort_, &filePort_);
+    }
+    ~SandboxProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (out_) fclose(out_);
+    }
+    SandboxProcess(const SandboxProcess&) = delete;
+    SandboxProcess& operator=(const SandboxProcess&) = delete;
+
+    bool running() const { return pid_ > 0 && tradePort_ > 0 && filePort_ > 0; }
+    int tradePort() const { return tradePort_; }
+    int filePort() const { return filePort_; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    int tradePort_ = 0;
+    int filePort_ = 0;
+};
+
+// A loopback TCP server that reads each HTTP request and then answers with fixed bytes and
+// closes, or (with `hold`) never answers and keeps the connection open until it is destroyed.
+class RawServer {
+public:
+    explicit RawServer(std::string reply, bool hold = false, int port = 0)
+        : reply_(std::move(reply)), hold_(hold) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 16) != 0) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~RawServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : held_)
+            close(fd);
+        if (fd_ >= 0) close(fd_);
+    }
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+    // A port on which nothing listens (bound for a moment, then released).
+    static int closedPort() {
+        RawServer probe("", false);
+        const int port = probe.port();
+        return port;
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int client = accept(fd_, nullptr, nullptr);
+            if (client < 0) continue;
+            ++connections_;
+            readRequest(client);
+            if (hold_) {
+                held_.push_back(client);
+                continue;
+            }
+            size_t sent = 0;
+            while (sent < reply_.size()) {
+                const ssize_t n = ::send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            shutdown(client, SHUT_RDWR);
+            close(client);
+        }
+    }
+    // Reads the head and as much of the body as Content-Length announces.
+    void readRequest(int client) {
+        std::string data;
+        size_t need = std::string::npos;
+        while (!stop_) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            data.append(buffer, static_cast<size_t>(n));
+            const size_t end = data.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            if (need == std::string::npos) {
+                size_t length = 0;
+                const size_t at = data.find("Content-Length:");
+                if (at != std::string::npos && at < end)
+                    length = std::strtoul(data.c_str() + at + 15, nullptr, 10);
+                need = end + 4 + length;
+            }
+            if (data.size() >= need) return;
+        }
+    }
+
+    std::string reply_;
+    bool hold_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::vector<int> held_;
+    std::thread thread_;
+};
+
+// Every test: its own configuration folder, a fresh gLxSysConfig and the real channel.
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        qputenv("LX_CONFIG_DIR", QFile::encodeName(dir_.path() + QStringLiteral("/config")));
+        delete gLxSysConfig;
+        gLxSysConfig = nullptr;
+        QString text;
+        ASSERT_EQ(LxSysInit(text), 0) << text.toStdString();
+        gLxSysConfig->SetTimeout(10);
+        lxfw::Session::instance().clear();
+        channel_ = lxfw::installHttpTradeChannel();
+    }
+    void TearDown() override {
+        lxfw::uninstallHttpTradeChannel();
+        delete gLxSysConfig;
+        gLxSysConfig = nullptr;
+        lxfw::Session::instance().clear();
+    }
+
+    // Points the configuration at the given servers (host 127.0.0.1 unless named).
+    static void useServers(const TServerList& servers) {
+        gLxSysConfig->SetServerList(servers);
+        gLxSysConfig->SetServerHost(servers.empty() ? QString() : servers.front().Host);
+        gLxSysConfig->SetTradePort(servers.empty() ? 0 : servers.front().TradePort);
+        gLxSysConfig->SetFilePort(servers.empty() ? 0 : servers.front().FilePort);
+    }
+    static TServerInfo local(int tradePort, int filePort = 0) {
+        return {QStringLiteral("local"), QStringLiteral("127.0.0.1"), tradePort, filePort};
+    }
+
+    // Sends a bare trade through the framework; returns its result with text and detail.
+    struct Outcome {
+        int result = 0;
+        QString text;
+        QString detail;
+    };
+    static Outcome submit(const QString& trCode, TLxXMLDoc& doc, TLxStrQuery& rows) {
+        Outcome out;
+        LxInitXMLHead(doc, out.detail);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+        out.result = LxSubmitTrade(doc, rows, out.text, out.detail, nullptr, true, nullptr, false);
+        return out;
+    }
+
+    QString path(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+
+    QTemporaryDir dir_;
+    lxfw::HttpTradeChannel* channel_ = nullptr;
+};
+
+} // namespace lxchtest
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
