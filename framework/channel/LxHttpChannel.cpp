@@ -45,6 +45,8 @@ const char* const kCannotConnect = "无法连接";
 const char* const kNoHost = "无法解析主机名";
 const char* const kNoProxyHost = "无法解析代理服务器地址";
 const char* const kProxyFailed = "代理服务器未能建立连接";
+const char* const kProxyAuth = "代理服务器认证失败（HTTP %1）";
+const char* const kProxyRefused = "代理服务器拒绝转发（HTTP %1）";
 const char* const kConnectTimeout = "连接超时";
 const char* const kReplyTimeout = "等待服务器 %1 应答超过 %2 秒";
 const char* const kTooLarge = "服务器 %1 的应答超过 %2 MiB 的上限";
@@ -107,6 +109,7 @@ QString serverKey(const TServerInfo& server) {
 struct Exchange {
     CURLcode code = CURLE_OK;
     long status = 0;
+    long proxyStatus = 0; // the proxy's answer to CONNECT
     QByteArray body;
     bool tooLarge = false;
     bool connected = false;
@@ -285,6 +288,7 @@ public:
 
         ex.code = curl_easy_perform(curl);
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &ex.status);
+        curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &ex.proxyStatus);
         curl_off_t connectTime = 0;
         curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
         ex.connected = connectTime > 0;
@@ -302,6 +306,8 @@ private:
 
 // Why a server could not be reached, or empty when it was reached (whatever followed).
 QString unreachableReason(const Exchange& ex) {
+    if (ex.code != CURLE_OK && ex.proxyStatus >= 300)
+        return (ex.proxyStatus == 407 ? tr(txt::kProxyAuth) : tr(txt::kProxyRefused)).arg(ex.proxyStatus);
     switch (ex.code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return tr(txt::kNoHost);

@@ -283,6 +283,50 @@ TEST_F(ChannelSandbox, FailsOverToTheNextServerAndKeepsUsingIt) {
     EXPECT_TRUE(out.detail.contains(QStringLiteral("lx-nowhere.invalid:80（"))) << out.detail.toStdString();
 }
 
+// Trades and uploads through each proxy type with its credentials; refused credentials fail
+// without the password showing anywhere.
+TEST_F(ChannelSandbox, TradesGoThroughTheConfiguredProxy) {
+    struct Case {
+        int type;
+        const char* password; // the password configured (the proxy expects "proxy-pass")
+        const char* seen;     // what the proxy was offered
+        bool works;
+    };
+    const Case cases[] = {
+        {1, "", "socks4 lxproxy", true},
+        {2, "proxy-pass", "socks5 lxproxy:proxy-pass", true},
+        {3, "proxy-pass", "connect lxproxy:proxy-pass", true},
+        {2, "wrong-pass", "socks5 lxproxy:wrong-pass", false},
+        {3, "wrong-pass", "connect lxproxy:wrong-pass", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("proxy type ") + std::to_string(c.type) + " " + c.seen);
+        ProxyServer proxy("lxproxy", "proxy-pass");
+        gLxSysConfig->SetSecuProxyType(c.type);
+        gLxSysConfig->SetSecuProxyHostName(QStringLiteral("127.0.0.1"));
+        gLxSysConfig->SetSecuProxyPort(proxy.port());
+        gLxSysConfig->SetSecuProxyUserName(QStringLiteral("lxproxy"));
+        gLxSysConfig->SetSecuProxyPassword(QString::fromLatin1(c.password));
+        QString text;
+        QString detail;
+        const int result = lxfw::LxLogin(QStringLiteral("1001"), QStringLiteral("maker1"),
+                                         QStringLiteral("123456"), text, detail);
+        EXPECT_EQ(proxy.seen(), c.seen);
+        if (c.works) {
+            ASSERT_EQ(result, 0) << text.toStdString() << " " << detail.toStdString();
+            TLxXMLDoc doc;
+            const Entry entry = enterBatch(1, nullptr, doc);
+            EXPECT_EQ(entry.result, 0) << entry.text.toStdString() << " " << entry.detail.toStdString();
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(text, QStringLiteral("无法连接交易服务器！"));
+        EXPECT_TRUE(detail.contains(QStringLiteral("经代理 127.0.0.1:%1").arg(proxy.port())))
+            << detail.toStdString();
+        EXPECT_FALSE(detail.contains(QString::fromLatin1(c.password))) << detail.toStdString();
+    }
+}
+
 // With security on, a plain HTTP server is a failure, never a plain-HTTP fall-back.
 TEST_F(ChannelSandbox, SecureChannelNeverFallsBackToPlainHttp) {
     const QString certDir = LxGetConfigPath() + QStringLiteral("Cert/RootCert/");

@@ -203,6 +203,196 @@ private:
     std::thread thread_;
 };
 
+// A loopback proxy speaking SOCKS4, SOCKS5 (with user name and password) and HTTP CONNECT
+// (with Basic authorisation), one connection at a time. It records the credentials it was
+// offered and refuses those that differ from the expected ones.
+class ProxyServer {
+public:
+    ProxyServer(std::string user, std::string password)
+        : user_(std::move(user)), password_(std::move(password)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = loopback(0);
+        socklen_t len = sizeof addr;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 8) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ProxyServer() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    ProxyServer(const ProxyServer&) = delete;
+    ProxyServer& operator=(const ProxyServer&) = delete;
+
+    int port() const { return port_; }
+    // What the last client offered: protocol ("socks4", "socks5", "connect") and credentials.
+    std::string seen() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    static sockaddr_in loopback(int port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        return addr;
+    }
+    // Reads exactly n bytes (false on end or after a second without data).
+    static bool readExact(int fd, void* data, size_t n) {
+        auto* p = static_cast<unsigned char*>(data);
+        while (n > 0) {
+            pollfd pf{fd, POLLIN, 0};
+            if (poll(&pf, 1, 1000) <= 0) return false;
+            const ssize_t got = recv(fd, p, n, 0);
+            if (got <= 0) return false;
+            p += got;
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+    static bool writeAll(int fd, const void* data, size_t n) {
+        return ::send(fd, data, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n);
+    }
+    static std::string readString(int fd, size_t n) {
+        std::string text(n, '\0');
+        return readExact(fd, text.data(), n) ? text : std::string();
+    }
+    void record(const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_ = what;
+    }
+    static std::string base64(const std::string& in) {
+        return QByteArray::fromStdString(in).toBase64().toStdString();
+    }
+
+    void run() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int client = accept(fd_, nullptr, nullptr);
+            if (client < 0) continue;
+            const int target = handshake(client);
+            if (target >= 0) {
+                relay(client, target);
+                close(target);
+            }
+            close(client);
+        }
+    }
+
+    // Returns the connected target, or -1 when the client was refused.
+    int handshake(int client) {
+        unsigned char first = 0;
+        if (!readExact(client, &first, 1)) return -1;
+        int port = 0;
+        bool allowed = false;
+        if (first == 4) { // SOCKS4: CD, port, address, user id, NUL
+            unsigned char head[7];
+            if (!readExact(client, head, sizeof head)) return -1;
+            port = head[1] << 8 | head[2];
+            std::string id;
+            char c = 0;
+            while (readExact(client, &c, 1) && c != '\0')
+                id += c;
+            record("socks4 " + id);
+            allowed = id == user_;
+            const unsigned char reply[8] = {
+                0, static_cast<unsigned char>(allowed ? 0x5a : 0x5b), 0, 0, 0, 0, 0, 0};
+            if (!writeAll(client, reply, sizeof reply) || !allowed) return -1;
+        } else if (first == 5) { // SOCKS5 with user name and password
+            unsigned char count = 0;
+            if (!readExact(client, &count, 1)) return -1;
+            const std::string methods = readString(client, count);
+            if (methods.find('\x02') == std::string::npos) {
+                const unsigned char none[2] = {5, 0xff};
+                writeAll(client, none, 2);
+                return -1;
+            }
+            const unsigned char choose[2] = {5, 2};
+            writeAll(client, choose, 2);
+            unsigned char version = 0;
+            unsigned char length = 0;
+            if (!readExact(client, &version, 1) || !readExact(client, &length, 1)) return -1;
+            const std::string user = readString(client, length);
+            if (!readExact(client, &length, 1)) return -1;
+            const std::string password = readString(client, length);
+            record("socks5 " + user + ":" + password);
+            allowed = user == user_ && password == password_;
+            const unsigned char status[2] = {1, static_cast<unsigned char>(allowed ? 0 : 1)};
+            if (!writeAll(client, status, 2) || !allowed) return -1;
+            unsigned char request[4];
+            if (!readExact(client, request, sizeof request)) return -1;
+            if (request[3] == 1) {
+                readString(client, 4);
+            } else if (request[3] == 3) {
+                if (!readExact(client, &length, 1)) return -1;
+                readString(client, length);
+            } else {
+                return -1;
+            }
+            unsigned char portBytes[2];
+            if (!readExact(client, portBytes, 2)) return -1;
+            port = portBytes[0] << 8 | portBytes[1];
+            const unsigned char reply[10] = {5, 0, 0, 1, 127, 0, 0, 1, portBytes[0], portBytes[1]};
+            writeAll(client, reply, sizeof reply);
+        } else { // HTTP CONNECT
+            std::string head(1, static_cast<char>(first));
+            char c = 0;
+            while (head.find("\r\n\r\n") == std::string::npos && readExact(client, &c, 1))
+                head += c;
+            const size_t colon = head.find(':', head.find(' '));
+            port = std::atoi(head.c_str() + colon + 1);
+            const std::string expected =
+                "Proxy-Authorization: Basic " + base64(user_ + ":" + password_) + "\r\n";
+            allowed = head.find(expected) != std::string::npos;
+            const size_t auth = head.find("Proxy-Authorization: Basic ");
+            record("connect " +
+                   (auth == std::string::npos
+                        ? std::string()
+                        : QByteArray::fromBase64(QByteArray::fromStdString(head.substr(
+                                                     auth + 27, head.find('\r', auth) - auth - 27)))
+                              .toStdString()));
+            const std::string reply = allowed ? "HTTP/1.1 200 Connection established\r\n\r\n"
+                                              : "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                                "Content-Length: 0\r\n\r\n";
+            if (!writeAll(client, reply.data(), reply.size()) || !allowed) return -1;
+        }
+        const int target = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = loopback(port);
+        if (connect(target, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(target);
+            return -1;
+        }
+        return target;
+    }
+
+    void relay(int a, int b) {
+        char buffer[16384];
+        while (!stop_) {
+            pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = recv(p[i].fd, buffer, sizeof buffer, 0);
+                if (n <= 0 || !writeAll(i == 0 ? b : a, buffer, static_cast<size_t>(n))) return;
+            }
+        }
+    }
+
+    std::string user_;
+    std::string password_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::string seen_;
+    std::thread thread_;
+};
+
 // Every test: its own configuration folder, a fresh gLxSysConfig and the real channel.
 class ChannelTest : public ::testing::Test {
 protected:
