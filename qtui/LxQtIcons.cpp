@@ -1,0 +1,108 @@
+#include "LxQtIcons.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+namespace lxqt {
+
+QPixmap changeMarkPixmap(int imageIndex, int size) {
+    QColor fill;
+    switch (imageIndex) {
+    case 31:
+        fill = QColor(0x2e, 0x9d, 0x3a);
+        break;
+    case 32:
+        fill = QColor(0xe0, 0x8a, 0x00);
+        break;
+    case 33:
+        fill = QColor(0xd3, 0x2f, 0x2f);
+        break;
+    default:
+        return QPixmap();
+    }
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s * 0.2, s * 0.2);
+    QPen pen(Qt::white, std::max(1.5, s / 7.0), Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const qreal m = s * 0.27;
+    if (imageIndex == 31) { // plus
+        p.drawLine(QPointF(s / 2, m), QPointF(s / 2, s - m));
+        p.drawLine(QPointF(m, s / 2), QPointF(s - m, s / 2));
+    } else if (imageIndex == 33) { // cross
+        p.drawLine(QPointF(m, m), QPointF(s - m, s - m));
+        p.drawLine(QPointF(s - m, m), QPointF(m, s - m));
+    } else { // pencil: a slanted stroke with a tip
+        p.drawLine(QPointF(s - m, m), QPointF(m + s * 0.08, s - m - s * 0.08));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        QPainterPath tip;
+        tip.moveTo(m - s * 0.04, s - m + s * 0.04);
+        tip.lineTo(m + s * 0.16, s - m + s * 0.0);
+        tip.lineTo(m + s * 0.0, s - m - s * 0.16);
+        tip.closeSubpath();
+        p.drawPath(tip);
+    }
+    return pixmap;
+}
+
+namespace {
+
+struct StandardCommand {
+    const char16_t* keyword;
+    QStyle::StandardPixmap pixmap;
+};
+
+const StandardCommand kStandardCommands[] = {
+    {u"关闭", QStyle::SP_DialogCloseButton},  {u"退出", QStyle::SP_DialogCloseButton},
+    {u"保存", QStyle::SP_DialogSaveButton},   {u"刷新", QStyle::SP_BrowserReload},
+    {u"删除", QStyle::SP_TrashIcon},          {u"帮助", QStyle::SP_DialogHelpButton},
+    {u"取消", QStyle::SP_DialogCancelButton}, {u"确定", QStyle::SP_DialogApplyButton},
+    {u"提交", QStyle::SP_DialogApplyButton},  {u"打开", QStyle::SP_DialogOpenButton},
+    {u"导出", QStyle::SP_DriveFDIcon},        {u"上一", QStyle::SP_ArrowUp},
+    {u"下一", QStyle::SP_ArrowDown},
+};
+
+QColor badgeColour(const QString& caption) {
+    static const QColor palette[] = {QColor(0x1e, 0x6f, 0xd9), QColor(0x2e, 0x9d, 0x3a),
+                                     QColor(0x8e, 0x44, 0xad), QColor(0xd3, 0x54, 0x00),
+                                     QColor(0x16, 0xa0, 0x85), QColor(0x7f, 0x8c, 0x8d)};
+    const size_t hash = qHash(caption);
+    return palette[hash % (sizeof palette / sizeof palette[0])];
+}
+
+} // namespace
+
+QIcon toolbarIcon(const QString& caption, int size) {
+    const QString text = caption.simplified().remove(QLatin1Char(' '));
+    for (const StandardCommand& command : kStandardCommands) {
+        if (text.contains(QString::fromUtf16(command.keyword)) && qApp)
+            return qApp->style()->standardIcon(command.pixmap);
+    }
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(badgeColour(text));
+    p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size * 0.22, size * 0.22);
+    if (!text.isEmpty()) {
+        QFont font = qApp ? qApp->font() : QFont();
+        font.setPixelSize(std::max(8, size * 3 / 5));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text.left(1));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace lxqt
