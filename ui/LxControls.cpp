@@ -311,6 +311,7 @@ QString NumberEdit::displayText() const {
 }
 
 bool NumberEdit::acceptsChar(QChar c) const {
+    if (!allowedChars().isEmpty()) return Edit::acceptsChar(c); // an explicit set replaces the default
     if (c.isDigit()) return Edit::acceptsChar(c);
     if (c == '.') return decimals > 0 && Edit::acceptsChar(c);
     if (c == '-') return allowNegative && Edit::acceptsChar(c);
@@ -318,6 +319,11 @@ bool NumberEdit::acceptsChar(QChar c) const {
 }
 
 bool NumberEdit::acceptsText(const QString& text) const {
+    if (!allowedChars().isEmpty()) {
+        // With an explicit character set only the maximum is checked on typing.
+        auto v = parseNumber(text);
+        return maxValue <= 0 || !v || *v <= maxValue;
+    }
     if (text.indexOf(QLatin1Char('-'), 1) > 0) return false;
     if (text.count(QLatin1Char('.')) > 1) return false;
     if (qsizetype dot = text.indexOf(QLatin1Char('.')); dot >= 0 && text.size() - dot - 1 > decimals)

@@ -335,8 +335,8 @@ private:
     std::vector<Entry> entries_;
 };
 
-// A number edit: digits, one point and a leading minus; shown with its display format
-// (",0.00") when not focused; may be blank.
+// A number edit: digits, one point and a leading minus (or the characters of an explicit
+// allowed set); shown with its display format (",0.00") when not focused; may be blank.
 class LXUI_EXPORT NumberEdit : public Edit {
 public:
     using Edit::Edit;

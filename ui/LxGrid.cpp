@@ -1,5 +1,6 @@
 #include "LxGrid.h"
 
+#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -437,8 +438,13 @@ QString Grid::displayText(const GridColumn* column, int row) const {
         return cellBool(column, row) ? QStringLiteral("√") : QString();
     case ColumnKind::ImageIndex:
         return QString();
+    case ColumnKind::Link: {
+        // A link cell may hold markup (<a href="…">text</a>): the grid shows the link's text.
+        QString text = raw;
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        return trimmed(text);
+    }
     case ColumnKind::Text:
-    case ColumnKind::Link:
         break;
     }
     return raw;

@@ -1,0 +1,20 @@
+#pragma once
+// The electronic reconciliation package: entry point, function codes and the record the
+// balance list hands to the confirmation.
+
+#include <LxBaseForms.h>
+
+// One issued balance, handed from the balance list to the confirmation form.
+struct TCheckAccountInfo {
+    QString AccNo;
+    QString CurrCode; // currency of the balance (reply field "coinkind")
+    QString AccName;
+    QString CheckMonth; // yyyyMM
+    double Balance = 0;
+};
+
+// The package's function codes and the further trade codes it sends ("|"-separated).
+extern const char* const kReconcileFunctionCodes;
+
+LX_MODULE_EXPORT int LoadModule(TModuleInfo* info, bool* flag);
+LX_MODULE_EXPORT const char* LxPackageComments();
