@@ -112,7 +112,7 @@ void GridModel::refresh(bool rows, bool columns, bool cells) {
     if (!grid_) return;
     std::vector<lxui::GridColumn*> shown = shown_;
     if (columns || rows) shown = grid_->shownColumns(); // hide-when-empty depends on the rows
-    if (shown != shown_ || (rows && rows_ != grid_->rowCount()) || rows) {
+    if (rows || shown != shown_) {
         beginResetModel();
         shown_ = std::move(shown);
         rows_ = grid_->rowCount();

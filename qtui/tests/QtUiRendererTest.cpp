@@ -126,6 +126,16 @@ TEST_F(QtUiRenderer, TypingGoesThroughTheControlsFilters) {
     QTest::keyClick(line, Qt::Key_Backspace);
     EXPECT_EQ(form->edtAccNo->text(), QStringLiteral("127734567"));
 
+    // A memo keeps its lines apart with CR LF, whatever the widget uses.
+    auto* memo = qobject_cast<QPlainTextEdit*>(r->widgetFor(form->memNote));
+    form->pages->setActivePage(form->tbsNote);
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("ab"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("c"));
+    EXPECT_EQ(form->memNote->text(), QStringLiteral("ab\r\nc"));
+    EXPECT_EQ(form->memNote->lines(), (QStringList{"ab", "c"}));
+
     // A read-only edit takes nothing.
     form->edtPassword->setText(QStringLiteral("keep"));
     form->edtPassword->setReadOnly(true);
@@ -255,6 +265,11 @@ TEST_F(QtUiRenderer, ClicksReachTheControls) {
     EXPECT_TRUE(form->lstAccounts->itemChecked(0));
     EXPECT_EQ(events,
               (QStringList{"chkAll", "btnQuery", "lnkHelp", "tbnQuery", "find", "pages", "listCheck"}));
+
+    // The grid's pop-up menu opens on a right click.
+    auto* grid = r->gridView(QStringLiteral("grdList"));
+    EXPECT_EQ(grid->table()->viewport()->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(r->widgetFor(form->edtAccNo)->contextMenuPolicy(), Qt::DefaultContextMenu);
 
     // What the control refuses snaps back in the widget.
     events.clear();
