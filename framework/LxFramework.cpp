@@ -418,8 +418,12 @@ int lxfw::LxLogin(const QString& corpCode, const QString& userCode, const QStrin
     for (int row = 1; row <= rows.RowCount(); ++row)
         session.codeTables[rows.GetFieldValue(QStringLiteral("table"), row)].emplace_back(
             rows.GetFieldValue(QStringLiteral("code"), row), rows.GetFieldValue(QStringLiteral("text"), row));
-    session.todo.assign(doc, QStringLiteral("todo"));
     session.loggedIn = true;
+    // The to-do list is a trade of its own; a failure to load it does not undo the login.
+    QString todoText;
+    QString todoDetail;
+    if (LxLoadTodoList(session.todo, todoText, todoDetail) < 0)
+        LxWriteLog(ltWarning, QStringLiteral("读取待办事项失败：%1").arg(todoText), todoDetail);
     LxWriteLog(ltInfo, QStringLiteral("用户 %1 登录企业 %2").arg(userCode, corpCode), QString());
     return 0;
 }

@@ -346,6 +346,7 @@ void DateEdit::setDate(const QDate& date) {
 
 bool DateEdit::userSetDate(const QDate& date) {
     if (readOnly() || !showing() || !effectivelyEnabled()) return false;
+    if (date.isValid() && maxDate.isValid() && date > maxDate) return false;
     setDate(date);
     return true;
 }

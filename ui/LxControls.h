@@ -290,6 +290,8 @@ public:
     };
     SideButton findButton;
     SideButton acceptButton;
+    // The Enter key in the edit acts as the accept button (and goes no further).
+    bool enterAccepts = false;
     void setFindButtonEnabled(bool enabled);
     void setAcceptButtonEnabled(bool enabled);
     // A person's click on a button: runs its handler when the button is visible and enabled
@@ -373,6 +375,8 @@ public:
     // The displayed text: the date in `displayFormat`, empty for the null date.
     QString text() const;
     QString displayFormat = QStringLiteral("yyyy-MM-dd");
+    // The latest date a person may pick (null: no limit).
+    QDate maxDate;
     NotifyEvent OnChange;
 
 private:

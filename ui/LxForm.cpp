@@ -157,6 +157,8 @@ bool Form::pressShortcut(const QString& keys) {
     if (auto* edit = dynamic_cast<ButtonEdit*>(activeControl_)) {
         if (edit->findButton.shortcut == keys && edit->clickFindButton()) return true;
         if (edit->acceptButton.shortcut == keys && edit->clickAcceptButton()) return true;
+        if (edit->enterAccepts && (keys == QStringLiteral("Enter") || keys == QStringLiteral("Return")))
+            return edit->clickAcceptButton();
     }
     if (activeControl_ && activeControl_->popupMenu()) {
         for (ToolbarItem* item : activeControl_->popupMenu()->items())

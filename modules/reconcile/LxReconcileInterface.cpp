@@ -1,7 +1,9 @@
 #include "LxReconcileInterface.h"
 
 #include "LxFormAccBalCheckEdit.h"
+#include "LxFormAccDetailCheckQuery.h"
 #include "LxFormBankCheckAccount.h"
+#include "LxFormCheckAccountSign.h"
 
 const char* const kReconcileFunctionCodes =
     "585004|585104|585204|585004E|585004U|585004S|585004V|585005|585105|585205|585005E|585005U|585005S|"
@@ -12,11 +14,18 @@ namespace {
 
 // In the order LoadModule compares them.
 const lxfw::FunctionEntry kFunctions[] = {
+    {"585004", akInput, LoadCheckAccountSign},      {"585104", akCheck, LoadCheckAccountSign},
+    {"585204", akApprove, LoadCheckAccountSign},    {"585004E", akModify, LoadCheckAccountSign},
+    {"585004U", akWithdraw, LoadCheckAccountSign},  {"585004S", akSubmit, LoadCheckAccountSign},
+    {"585004V", akView, LoadCheckAccountSign},      {"585005", akRemove, LoadCheckAccountSign},
+    {"585105", akCheck, LoadCheckAccountSign},      {"585205", akApprove, LoadCheckAccountSign},
+    {"585005E", akModify, LoadCheckAccountSign},    {"585005U", akWithdraw, LoadCheckAccountSign},
+    {"585005S", akSubmit, LoadCheckAccountSign},    {"585005V", akView, LoadCheckAccountSign},
     {"585006", akInitiate, LoadBankCheckAccount},   {"585007", akNew, LoadAccBalanceCheckEdit},
     {"585107", akCheck, LoadAccBalanceCheckEdit},   {"585207", akApprove, LoadAccBalanceCheckEdit},
     {"585007E", akModify, LoadAccBalanceCheckEdit}, {"585007U", akWithdraw, LoadAccBalanceCheckEdit},
     {"585007S", akSubmit, LoadAccBalanceCheckEdit}, {"585007V", akView, LoadAccBalanceCheckEdit},
-    {"585008", akResult, LoadBankCheckAccount},
+    {"585008", akResult, LoadBankCheckAccount},     {"585001", akQuery, LoadAccDetailCheckQuery},
 };
 
 } // namespace
