@@ -528,7 +528,7 @@ public:
         const auto sheets = pages->pages();
         for (int i = 0; i < static_cast<int>(sheets.size()) && i < tabs->count(); ++i) {
             tabs->setTabText(i, sheets[i]->caption());
-            tabs->setTabVisible(i, sheets[i]->visible() && sheets[i]->tabVisible);
+            tabs->setTabVisible(i, sheets[i]->visible() && sheets[i]->tabVisible());
         }
         tabs->setCurrentIndex(pages->activePageIndex());
     }

@@ -547,7 +547,14 @@ PageControl* TabSheet::pageControl() const {
 
 bool TabSheet::selfVisible() const {
     const PageControl* pages = pageControl();
-    return visible() && tabVisible && (!pages || pages->activePage() == this);
+    return visible() && tabVisible_ && (!pages || pages->activePage() == this);
+}
+
+void TabSheet::setTabVisible(bool visible) {
+    if (tabVisible_ == visible) return;
+    tabVisible_ = visible;
+    if (!visible && form()) form()->controlHidden(this);
+    changed(Change::Visible);
 }
 
 // ---- Toolbar items, toolbars, pop-up menus, timers ----

@@ -506,10 +506,14 @@ class LXUI_EXPORT TabSheet : public Container {
 public:
     using Container::Container;
     PageControl* pageControl() const;
-    bool tabVisible = true;
+    bool tabVisible() const { return tabVisible_; }
+    void setTabVisible(bool visible);
 
 protected:
     bool selfVisible() const override;
+
+private:
+    bool tabVisible_ = true;
 };
 
 // One command of a toolbar or pop-up menu; a separator has no handler.

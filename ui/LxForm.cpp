@@ -28,6 +28,7 @@ Form::~Form() {
 void Form::adopt(std::unique_ptr<Component> component) {
     if (auto* control = dynamic_cast<Control*>(component.get())) creationOrder_.push_back(control);
     components_.push_back(std::move(component));
+    if (view_) view_->componentAdded(*components_.back());
 }
 
 Component* Form::findControl(const QString& name) const {

@@ -28,6 +28,8 @@ public:
     virtual ~FormView() = default;
     virtual void controlChanged(Component& component, Change what) = 0;
     virtual void formDestroyed(Form& form) = 0;
+    // A component was created after the view was set.
+    virtual void componentAdded(Component& component) { (void)component; }
 };
 
 class LXUI_EXPORT Form : public Container {
@@ -98,6 +100,7 @@ private:
     friend class Container;
     friend class Application;
     friend class PageControl;
+    friend class TabSheet;
     void adopt(std::unique_ptr<Component> component);
     void focusChanged(Control* control);
     void controlHidden(Control* control);

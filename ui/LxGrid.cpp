@@ -607,6 +607,25 @@ bool Grid::userClickCell(int columnIndex, int row, SelectMode mode) {
     return true;
 }
 
+bool Grid::userSelectRow(int row, SelectMode mode) {
+    if (!showing() || !effectivelyEnabled() || row < 0 || row >= rowCount()) return false;
+    if (multiSelect) {
+        const int anchor = selectionAnchor_ < 0 ? row : selectionAnchor_;
+        std::fill(selected_.begin(), selected_.end(), 0);
+        if (mode == SelectMode::Range)
+            for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
+                selected_[r] = 1;
+        else
+            selected_[row] = 1;
+        setSelectedRow(row);
+        if (mode == SelectMode::Range) selectionAnchor_ = anchor;
+        changed(Change::Selection);
+    } else {
+        setSelectedRow(row);
+    }
+    return true;
+}
+
 bool Grid::userDblClickCell(int column, int row) {
     if (!showing() || !effectivelyEnabled() || row < 0 || row >= rowCount()) return false;
     setSelectedRow(row);

@@ -171,6 +171,8 @@ public:
     // A click on a cell: selects the row, toggles an editable check box cell, runs OnCellClick.
     bool userClickCell(int column, int row, SelectMode mode = SelectMode::Single);
     bool userDblClickCell(int column, int row);
+    // The person moves the selection with the keyboard: no cell is clicked, nothing is ticked.
+    bool userSelectRow(int row, SelectMode mode = SelectMode::Single);
 
     std::function<void(Grid*, int column, int row)> OnCellClick;
     std::function<void(Grid*, int column, int row)> OnCellDblClick;

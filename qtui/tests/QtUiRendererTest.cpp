@@ -205,7 +205,7 @@ TEST_F(QtUiRenderer, CodeChangesShowInTheWidgets) {
 
     form->pages->setActivePage(form->tbsNote);
     EXPECT_EQ(widget<QTabWidget>(r, "pages")->currentIndex(), 1);
-    form->tbsList->tabVisible = false;
+    form->tbsList->setTabVisible(false);
     form->tbsList->setVisible(false);
     EXPECT_FALSE(widget<QTabWidget>(r, "pages")->isTabVisible(0));
 
