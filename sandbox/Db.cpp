@@ -55,6 +55,11 @@ void Stmt::run() {
     }
 }
 
+void Stmt::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
 int Stmt::columnCount() const {
     return sqlite3_column_count(stmt_);
 }

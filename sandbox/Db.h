@@ -49,6 +49,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Makes the statement ready to run again with new values (bindings cleared).
+    void reset();
 
     int columnCount() const;
     std::string columnName(int column) const;

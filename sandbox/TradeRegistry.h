@@ -47,6 +47,9 @@ struct TradeContext {
     std::string dataFileName;
     std::string dataFileText;
     std::optional<DataFile> dataFile;
+    // A workflow entry or rework: the serial number the trade has (or keeps), set before the
+    // entry is validated.
+    std::string entrySerialNo;
 };
 
 // A stored workflow trade.
@@ -112,6 +115,7 @@ private:
 void registerSystemTrades(TradeRegistry& registry);   // trades_system.cpp
 void registerWorkflowTrades(TradeRegistry& registry); // Workflow.cpp
 void registerDemoTrades(TradeRegistry& registry);     // trades_demo.cpp
+void registerReconcileTrades(TradeRegistry& registry); // trades_reconcile.cpp
 // Every package above, in order.
 void registerAllTrades(TradeRegistry& registry);
 

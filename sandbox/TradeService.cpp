@@ -30,6 +30,7 @@ void registerAllTrades(TradeRegistry& registry) {
     registerSystemTrades(registry);
     registerWorkflowTrades(registry);
     registerDemoTrades(registry);
+    registerReconcileTrades(registry);
 }
 
 TradeService::TradeService(Options options) : options_(std::move(options)) {

@@ -298,6 +298,7 @@ void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
         trade.maker = ctx.session.userCode;
         action = "entry";
     }
+    ctx.entrySerialNo = trade.serialNo;
     if (spec.validate) spec.validate(ctx);
 
     const std::string saved = buildSavedRequest(ctx);
