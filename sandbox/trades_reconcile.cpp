@@ -325,8 +325,8 @@ void validateConfirmation(TradeContext& ctx) {
             .empty())
         throw TradeError(ret::kBadField, what + "没有下发的对账余额！");
     if (!ctx.db
-             .scalar("SELECT month FROM recon_result WHERE acno = ? AND cur_code = ? AND month = ?", "",
-                     acno, cur, month)
+             .scalar("SELECT month FROM recon_result WHERE acno = ? AND cur_code = ? AND month = ?", "", acno,
+                     cur, month)
              .empty())
         throw TradeError(ret::kBadField, what + "的余额已经确认，不能重复确认！");
     const std::string pending = ctx.db.scalar(
