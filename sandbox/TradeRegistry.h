@@ -112,9 +112,9 @@ private:
 };
 
 // Trade packages, one per file.
-void registerSystemTrades(TradeRegistry& registry);   // trades_system.cpp
-void registerWorkflowTrades(TradeRegistry& registry); // Workflow.cpp
-void registerDemoTrades(TradeRegistry& registry);     // trades_demo.cpp
+void registerSystemTrades(TradeRegistry& registry);    // trades_system.cpp
+void registerWorkflowTrades(TradeRegistry& registry);  // Workflow.cpp
+void registerDemoTrades(TradeRegistry& registry);      // trades_demo.cpp
 void registerReconcileTrades(TradeRegistry& registry); // trades_reconcile.cpp
 // Every package above, in order.
 void registerAllTrades(TradeRegistry& registry);
