@@ -1,0 +1,337 @@
+// End to end: the reconciliation forms against the lxsandbox program through the real HTTP
+// channel. Each test starts its own server with a fresh demo database, logs in as the demo
+// users in turn and works the forms as they would: the maker enters, the checker and the
+// approver open the trade from their to-do lists (the form refilled from the saved request).
+#include "LxFormAccBalCheckEdit.h"
+#include "LxFormAccDetailCheckQuery.h"
+#include "LxFormBankCheckAccount.h"
+#include "LxFormCheckAccountSign.h"
+#include "LxHttpChannel.h"
+
+#include <LxSandboxProcess.h>
+#include <LxTestkit.h>
+
+#include <memory>
+#include <set>
+
+using namespace lxtest;
+
+namespace {
+
+class ReconcileEndToEnd : public LxTestEnvironment {
+public:
+    void SetUp() override {
+        LxTestEnvironment::SetUp();
+        host.packages.push_back(LoadModule);
+        sandbox_ = std::make_unique<LxSandboxProcess>(configDir.path() + QStringLiteral("/sandbox.db"));
+        ASSERT_TRUE(sandbox_->running()) << "lxsandbox did not start";
+        sandbox_->configure(config);
+        config.SetTimeout(10);
+        lxfw::installHttpTradeChannel();
+    }
+    void TearDown() override {
+        LxTestEnvironment::TearDown(); // forms first, while the channel is still there
+        lxfw::uninstallHttpTradeChannel();
+        sandbox_.reset();
+    }
+
+    void login(const char* corp, const char* user) {
+        QString text;
+        QString detail;
+        ASSERT_EQ(lxfw::LxLogin(QString::fromLatin1(corp), QString::fromLatin1(user),
+                                QStringLiteral("123456"), text, detail),
+                  0)
+            << text.toStdString() << " " << detail.toStdString();
+        dialogs.clear();
+    }
+
+    // The logged-in user's to-do entry of the one trade with that trade code, with its details
+    // and saved request, as the shell opens it.
+    TTradeSerialInfo todoEntry(const char* trCode) {
+        TLxStrQuery todo;
+        QString text;
+        QString detail;
+        EXPECT_EQ(lxfw::LxLoadTodoList(todo, text, detail), 0) << detail.toStdString();
+        TTradeSerialInfo trade;
+        int found = 0;
+        for (int row = 1; row <= todo.RowCount(); ++row) {
+            if (todo.GetFieldValue(QStringLiteral("tr_code"), row) != QLatin1String(trCode)) continue;
+            ++found;
+            trade.SerialNo = todo.GetFieldValue(QStringLiteral("serial_no"), row);
+            trade.TradeDate = todo.GetFieldValue(QStringLiteral("tr_acdt"), row);
+            trade.FlowNo = todo.GetFieldValue(QStringLiteral("flowno"), row);
+            trade.FuncCode = todo.GetFieldValue(QStringLiteral("func_code"), row);
+            trade.TradeCode = todo.GetFieldValue(QStringLiteral("tr_code"), row);
+            trade.JnlStat = todo.GetFieldValue(QStringLiteral("jnl_stat"), row);
+        }
+        EXPECT_EQ(found, 1) << "to-do entries of " << trCode;
+        EXPECT_EQ(lxfw::LxLoadTradeDetail(trade, text, detail), 0) << detail.toStdString();
+        return trade;
+    }
+
+    // Clicks a review command, answers its question with Yes and expects the success box.
+    void review(TfrmDockModuleBase* form, lxui::ToolbarItem* command, const QString& expectedBox) {
+        ASSERT_TRUE(command->visible());
+        dialogs.answers = {lxfw::IdYes};
+        command->click();
+        ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.log().join('\n').toStdString();
+        EXPECT_EQ(dialogs.boxes[1].kind, Box::Information) << dialogs.log().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.boxes[1].text.contains(expectedBox)) << dialogs.boxes[1].text.toStdString();
+        processMessages();
+        EXPECT_FALSE(isAlive(form)) << "a successful review closes the form";
+        dialogs.clear();
+    }
+
+    QString previousMonth() const { return config.AccountingDate.date().addMonths(-1).toString("yyyyMM"); }
+
+    std::unique_ptr<LxSandboxProcess> sandbox_;
+};
+
+// Sums of "0.00" amounts, in cents, so the comparison does not depend on binary rounding.
+qint64 cents(const QString& amount) {
+    const QStringList parts = amount.split(QLatin1Char('.'));
+    const qint64 whole = parts[0].toLongLong();
+    const qint64 frac = parts.size() > 1 ? parts[1].leftJustified(2, QLatin1Char('0')).toLongLong() : 0;
+    return whole * 100 + (amount.startsWith(QLatin1Char('-')) ? -frac : frac);
+}
+
+// Cents as the grid's ",0.00" mask shows them.
+QString grouped(qint64 value) {
+    QString whole = QString::number(value / 100);
+    for (int at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char(','));
+    return whole + QLatin1Char('.') + QString::number(value % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+QStringList accountRows(const lxui::Grid* grid, const lxui::GridColumn* acno, const lxui::GridColumn* cur) {
+    QStringList rows;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        rows << grid->cell(acno, row) + QLatin1Char('|') + grid->cell(cur, row);
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+// Issue 6: the enterprise's maker disagrees with the issued balance; checker and approver pass
+// the confirmation from their to-do lists; the balance leaves the list and shows as a result.
+TEST_F(ReconcileEndToEnd, BalanceConfirmationGoesThroughTheWorkflowIntoTheResults) {
+    login("1004", "maker1");
+    TfrmBankCheckAccount* list = open<TfrmBankCheckAccount>(LoadModule, QStringLiteral("585006"));
+    ASSERT_NE(list, nullptr) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(list->edtAccNo->text(), QStringLiteral("440100400000001")) << "the only signed account";
+    EXPECT_EQ(list->cbbCheckMonth->text(), previousMonth());
+    list->tbnQuery->click();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().join('\n').toStdString();
+    ASSERT_EQ(list->grdList->rowCount(), 1);
+    const QString balance = list->grdList->cell(list->colBalance, 0);
+    EXPECT_EQ(list->grdList->cell(list->colCurrcode, 0), QStringLiteral("01"));
+
+    ASSERT_TRUE(list->grdList->userClickCell(list->colOperate->index(), 0));
+    TAccBalCheckEdit* edit = AccBalCheckEdit.get();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->edtAccNo->text(), QStringLiteral("440100400000001"));
+    EXPECT_EQ(edit->edtCheckMonth->text(), previousMonth());
+    edit->cbbCheckResult->userSelect(1); // 不符
+    edit->edtDifference->typeText(QStringLiteral("1250.5"));
+    edit->edtDiffReason->typeText(QStringLiteral("银行已付企业未付：手续费"));
+    dialogs.answers = {lxfw::IdYes};
+    edit->tbnSubmit->click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("交易状态：待复核")))
+        << dialogs.log().join('\n').toStdString();
+    processMessages();
+    EXPECT_FALSE(isAlive(edit));
+
+    // A second confirmation of the same balance is refused while the first is under way.
+    list->grdList->userClickCell(list->colOperate->index(), 0);
+    TAccBalCheckEdit* again = AccBalCheckEdit.get();
+    again->cbbCheckResult->userSelect(0);
+    dialogs.clear();
+    dialogs.answers = {lxfw::IdYes};
+    again->tbnSubmit->click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].kind, Box::Error);
+    EXPECT_TRUE(dialogs.boxes[1].detail.contains(QStringLiteral("已有处理中的余额确认交易")))
+        << dialogs.boxes[1].detail.toStdString();
+    again->Modified = false;
+    again->tbnClose->click();
+
+    login("1004", "checker1");
+    TTradeSerialInfo trade = todoEntry("585007");
+    EXPECT_EQ(trade.FuncCode, QStringLiteral("585107"));
+    auto* checker = open<TAccBalCheckEdit>(LoadModule, trade.FuncCode, &trade);
+    ASSERT_NE(checker, nullptr) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(checker->edtAccNo->text(), QStringLiteral("440100400000001"));
+    EXPECT_EQ(checker->edtCheckMonth->text(), previousMonth());
+    EXPECT_EQ(checker->cbbCheckResult->text(), QStringLiteral("不符"));
+    EXPECT_EQ(checker->edtDifference->value(), 1250.5);
+    EXPECT_EQ(checker->edtDiffReason->text(), QStringLiteral("银行已付企业未付：手续费"));
+    review(checker, checker->tbnCheck, QStringLiteral("交易状态：待审批"));
+
+    login("1004", "approver1");
+    trade = todoEntry("585007");
+    EXPECT_EQ(trade.FuncCode, QStringLiteral("585207"));
+    auto* approver = open<TAccBalCheckEdit>(LoadModule, trade.FuncCode, &trade);
+    ASSERT_NE(approver, nullptr);
+    EXPECT_EQ(approver->cbbCheckResult->text(), QStringLiteral("不符"));
+    review(approver, approver->tbnAuditing, QStringLiteral("交易状态：交易成功"));
+
+    login("1004", "maker1");
+    TfrmBankCheckAccount* results = open<TfrmBankCheckAccount>(LoadModule, QStringLiteral("585008"));
+    ASSERT_NE(results, nullptr);
+    results->tbnQuery->click();
+    ASSERT_EQ(results->grdList->rowCount(), 1) << dialogs.log().join('\n').toStdString();
+    const lxui::Grid* grid = results->grdList;
+    EXPECT_EQ(grid->cell(results->colCheckMonth, 0), previousMonth());
+    EXPECT_EQ(grid->cell(results->colBalance, 0), balance);
+    EXPECT_EQ(grid->cell(results->colCheckResult, 0), QStringLiteral("不符"));
+    EXPECT_EQ(grid->cellNumber(results->colDifference, 0), 1250.5);
+    EXPECT_EQ(grid->cell(results->colReason, 0), QStringLiteral("银行已付企业未付：手续费"));
+    EXPECT_EQ(grid->cell(results->colHandleInfo, 0), QStringLiteral("未处理"));
+
+    TfrmBankCheckAccount* issued = open<TfrmBankCheckAccount>(LoadModule, QStringLiteral("585006"));
+    issued->tbnQuery->click();
+    EXPECT_EQ(issued->grdList->rowCount(), 0) << "a confirmed balance is no longer offered";
+}
+
+// Issue 7: the bank signs two accounts of an enterprise; after check and approval from the
+// to-do lists the release list of that enterprise shows them.
+TEST_F(ReconcileEndToEnd, BankSideSigningShowsInTheReleaseList) {
+    login("0000", "maker1");
+    auto* sign = open<TfrmCheckAccountSign>(LoadModule, QStringLiteral("585004"));
+    ASSERT_NE(sign, nullptr);
+    dialogs.chosenRows = {1}; // the second enterprise: 1002 江苏华新纺织集团有限公司
+    sign->edtCorpName->clickFindButton();
+    EXPECT_EQ(sign->edtCorpName->text(), QStringLiteral("江苏华新纺织集团有限公司"));
+    for (const char* account : {"320100200000002", "320100200000003", "320100200000001"}) {
+        sign->edtAccNo->typeText(QString::fromLatin1(account));
+        sign->btnAdd->click();
+    }
+    // The third is signed already: the server's refusal keeps it out of the list.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, Box::Error);
+    EXPECT_TRUE(dialogs.boxes[0].detail.contains(QStringLiteral("已签约电子对账")))
+        << dialogs.boxes[0].detail.toStdString();
+    EXPECT_EQ(accountRows(sign->grdList, sign->colAccNo, sign->colCurrCode),
+              (QStringList{"320100200000002|01", "320100200000003|14"}));
+    dialogs.clear();
+    dialogs.answers = {lxfw::IdYes};
+    sign->tbnSubmit->click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.boxes[1].text.contains(QStringLiteral("交易状态：待复核")))
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(sign->grdList->rowCount(), 0) << "the form is ready for the next batch";
+
+    login("0000", "checker1");
+    TTradeSerialInfo trade = todoEntry("585004");
+    EXPECT_EQ(trade.FuncCode, QStringLiteral("585104"));
+    auto* checker = open<TfrmCheckAccountSign>(LoadModule, trade.FuncCode, &trade);
+    ASSERT_NE(checker, nullptr) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(checker->edtCorpName->text(), QStringLiteral("江苏华新纺织集团有限公司"));
+    EXPECT_EQ(accountRows(checker->grdList, checker->colAccNo, checker->colCurrCode),
+              (QStringList{"320100200000002|01", "320100200000003|14"}));
+    review(checker, checker->tbnCheck, QStringLiteral("交易状态：待审批"));
+
+    login("0000", "approver1");
+    trade = todoEntry("585004");
+    EXPECT_EQ(trade.FuncCode, QStringLiteral("585204"));
+    auto* approver = open<TfrmCheckAccountSign>(LoadModule, trade.FuncCode, &trade);
+    ASSERT_NE(approver, nullptr);
+    review(approver, approver->tbnAuditing, QStringLiteral("交易状态：交易成功"));
+
+    login("0000", "maker1");
+    auto* release = open<TfrmCheckAccountSign>(LoadModule, QStringLiteral("585005"));
+    ASSERT_NE(release, nullptr);
+    dialogs.chosenRows = {1};
+    release->edtCorpName->clickFindButton();
+    release->tbnQuery->click();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(accountRows(release->grdList, release->colAccNo, release->colCurrCode),
+              (QStringList{"320100200000001|01", "320100200000001|13", "320100200000002|01",
+                           "320100200000003|14"}));
+}
+
+// Issue 7: the transactions of an account in a month, chosen from the enterprise's account list
+// and looked up by a bank operator; the footer sums agree with the server's rows.
+TEST_F(ReconcileEndToEnd, DetailQueryShowsTheMonthsTransactionsWithTheirSums) {
+    struct Case {
+        const char* corp;
+        const char* user;
+        const char* currency;
+    };
+    for (const Case& c : {Case{"1001", "maker2", "01"}, Case{"0000", "maker1", "14"}}) {
+        SCOPED_TRACE(c.corp);
+        login(c.corp, c.user);
+        auto* form = open<TfrmAccDetailCheckQuery>(LoadModule, QStringLiteral("585001"));
+        ASSERT_NE(form, nullptr) << dialogs.log().join('\n').toStdString();
+        if (form->edtAccNo2->visible()) {
+            int index = -1;
+            for (int i = 0; i < form->edtAccNo2->Count(); ++i)
+                if (form->edtAccNo2->entries()[i].code == QStringLiteral("310100100000001")) index = i;
+            ASSERT_GE(index, 0) << "the signed account is offered";
+            form->edtAccNo2->setFocus();
+            form->edtAccNo2->userChoose(index);
+            form->cbbCurrType->setFocus();
+        } else {
+            form->edtAccNo->setFocus();
+            form->edtAccNo->typeText(QStringLiteral("310100100000001"));
+            form->edtAccNo->clickAcceptButton();
+        }
+        form->cbbCurrType->userSelect(form->cbbCurrType->indexOfValue(QString::fromLatin1(c.currency)));
+        ASSERT_EQ(form->cbbCurrType->value(), QString::fromLatin1(c.currency));
+        form->cbbCheckMonth->userSelect(1); // two months back: a whole month of transactions
+        form->tbnQuery->click();
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().join('\n').toStdString();
+        EXPECT_EQ(form->edtAccName->text(), QStringLiteral("上海东方精密机械有限公司"));
+
+        // The same query straight to the server.
+        const QDate first = config.AccountingDate.date().addMonths(-2);
+        TLxXMLDoc doc;
+        TLxStrQuery rows;
+        QString text;
+        QString detail;
+        LxInitXMLHead(doc, detail);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585001"));
+        const std::pair<const char*, QString> body[] = {
+            {"acno", QStringLiteral("310100100000001")},
+            {"cur_code", QString::fromLatin1(c.currency)},
+            {"start_date", QDate(first.year(), first.month(), 1).toString(QStringLiteral("yyyyMMdd"))},
+            {"end_date",
+             QDate(first.year(), first.month(), first.daysInMonth()).toString(QStringLiteral("yyyyMMdd"))}};
+        for (const auto& [name, value] : body)
+            doc.AppendChildNode(QStringLiteral("body"), QString::fromLatin1(name), value);
+        ASSERT_EQ(LxSubmitTrade(doc, rows, text, detail, nullptr, true, nullptr, false), 0)
+            << detail.toStdString();
+        ASSERT_GT(rows.RowCount(), 10);
+        qint64 received = 0;
+        qint64 paid = 0;
+        qint64 fees = 0;
+        for (int row = 1; row <= rows.RowCount(); ++row) {
+            received += cents(rows.GetFieldValue(QStringLiteral("RCVAMT"), row));
+            paid += cents(rows.GetFieldValue(QStringLiteral("PAYAMT"), row));
+            fees += cents(rows.GetFieldValue(QStringLiteral("FEE_AMT"), row));
+        }
+        // The month's movements lead from the balance before its first row to its last balance.
+        const qint64 firstBalance = cents(rows.GetFieldValue(QStringLiteral("BALANCE"), 1));
+        const qint64 firstMove = cents(rows.GetFieldValue(QStringLiteral("RCVAMT"), 1)) -
+                                 cents(rows.GetFieldValue(QStringLiteral("PAYAMT"), 1)) -
+                                 cents(rows.GetFieldValue(QStringLiteral("FEE_AMT"), 1));
+        EXPECT_EQ(firstBalance - firstMove + received - paid - fees,
+                  cents(rows.GetFieldValue(QStringLiteral("BALANCE"), rows.RowCount())));
+
+        lxui::Grid* grid = form->grdList;
+        ASSERT_EQ(grid->rowCount(), rows.RowCount());
+        EXPECT_EQ(grid->footerText(grid->column(QStringLiteral("colTradeDate"))),
+                  QStringLiteral("记录数: %1").arg(rows.RowCount()));
+        EXPECT_EQ(grid->footerText(grid->column(QStringLiteral("colRecvAmount"))), grouped(received));
+        EXPECT_EQ(grid->footerText(grid->column(QStringLiteral("colPayAmount"))), grouped(paid));
+        EXPECT_EQ(grid->footerText(grid->column(QStringLiteral("colChargeAmount"))), grouped(fees));
+        EXPECT_GT(fees, 0);
+        EXPECT_EQ(grid->cell(grid->column(QStringLiteral("colCurrName")), 0),
+                  LxGetPubCodeText(QStringLiteral("12"), QString::fromLatin1(c.currency)));
+        EXPECT_EQ(grid->cellDate(grid->column(QStringLiteral("colTradeDate")), 0).month(), first.month());
+        form->tbnClose->click();
+        processMessages();
+    }
+}
