@@ -154,8 +154,10 @@ TEST_F(ReconcileEndToEnd, BalanceConfirmationGoesThroughTheWorkflowIntoTheResult
     EXPECT_EQ(dialogs.boxes[1].kind, Box::Error);
     EXPECT_TRUE(dialogs.boxes[1].detail.contains(QStringLiteral("已有处理中的余额确认交易")))
         << dialogs.boxes[1].detail.toStdString();
-    again->Modified = false;
+    dialogs.answers = {lxfw::IdNo}; // close without submitting
     again->tbnClose->click();
+    processMessages();
+    EXPECT_FALSE(isAlive(again));
 
     login("1004", "checker1");
     TTradeSerialInfo trade = todoEntry("585007");
