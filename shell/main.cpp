@@ -1,0 +1,107 @@
+// lxclient: the host shell of the cash-management client.
+//
+//   lxclient          logs in against the servers of the configuration
+//   lxclient --demo   starts the built-in sandbox server with demo data and logs in against it
+
+#include "LxShellDemo.h"
+#include "LxShellLogin.h"
+#include "LxShellMainWindow.h"
+#include "LxShellPackages.h"
+
+#include <LxHttpChannel.h>
+#include <LxQtApplication.h>
+#include <LxQtDialogs.h>
+#include <LxQtReport.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage = "用法: lxclient [--demo]\n"
+                           "  --demo  启动内置演示服务器（lxsandbox）并以演示用户登录\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lxclient"));
+    QApplication::setApplicationDisplayName(QStringLiteral("企业现金管理客户端"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QApplication::setDesktopFileName(QStringLiteral("lxclient"));
+
+    bool demoMode = false;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (argument == QStringLiteral("--demo")) {
+            demoMode = true;
+        } else if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+
+    auto& application = lxui::Application::instance();
+    application.title = QApplication::applicationDisplayName();
+    lxqt::QtDialogs dialogs;
+    lxqt::QtReportPrinter printer;
+    lxfw::Services::dialogs = &dialogs;
+    lxfw::Services::printer = &printer;
+    lxqt::installApplicationHooks(false);
+
+    lxshell::DemoEnvironment demo;
+    if (demoMode) {
+        QString error;
+        const QString sandbox =
+            QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("lxsandbox"));
+        if (!demo.start(sandbox, lxshell::demoDataFolder(), error)) {
+            LxMessageError(QStringLiteral("演示环境启动失败！"), error);
+            return 1;
+        }
+    }
+
+    QString initError;
+    if (LxSysInit(initError) < 0) {
+        LxMessageError(QStringLiteral("系统初始化失败！"), initError);
+        return 1;
+    }
+    lxfw::HttpTradeChannel* channel = lxfw::installHttpTradeChannel();
+
+    lxshell::PackageRegistry packages;
+    packages.loadFolders(lxshell::PackageRegistry::defaultFolders());
+
+    int result = 0;
+    {
+        lxshell::LoginDialog login(demoMode ? lxshell::demoUsers() : std::vector<lxshell::DemoUser>{});
+        if (login.exec() != QDialog::Accepted) {
+            lxfw::uninstallHttpTradeChannel();
+            return 0;
+        }
+        lxshell::MainWindow window(packages, channel);
+        lxfw::Services::host = &window;
+        application.showHook = [&window](lxui::Form& form) { window.dockForm(form); };
+        window.showSession();
+        window.show();
+        QTimer::singleShot(0, &window, [&packages] {
+            for (const lxshell::PackageFailure& failure : packages.failures())
+                LxMessageError(QStringLiteral("加载功能包 %1 失败！").arg(failure.name),
+                               QStringLiteral("%1\r\n%2").arg(failure.path, failure.reason));
+            if (packages.packages().empty())
+                LxMessageInformation(QStringLiteral("没有找到可用的功能包，功能菜单为空。"));
+        });
+        result = QApplication::exec();
+        application.showHook = nullptr;
+        application.destroyAllForms();
+        lxfw::Services::host = nullptr;
+    }
+    lxqt::removeApplicationHooks();
+    lxfw::uninstallHttpTradeChannel();
+    lxfw::Services::dialogs = nullptr;
+    lxfw::Services::printer = nullptr;
+    demo.stop();
+    return result;
+}

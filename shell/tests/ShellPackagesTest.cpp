@@ -1,0 +1,197 @@
+// Package loading and routing, the function tree's choice of functions, the demo configuration.
+
+#include "LxShellDemo.h"
+#include "LxShellPackages.h"
+#include "ShellTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace lxshell;
+
+namespace {
+
+struct Seen {
+    TModuleInfo* record = nullptr;
+    TModuleInfo copy;
+    int calls = 0;
+};
+Seen seen;
+
+int recordingLoadModule(TModuleInfo* info, bool* flag) {
+    *flag = false;
+    seen.record = info;
+    seen.copy = *info;
+    ++seen.calls;
+    return info->FuncCode == QStringLiteral("900002") ? -1 : 0;
+}
+
+class ShellPackages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seen = Seen();
+        lxfw::Services::dialogs = &dialogs;
+        lxfw::Session::instance().clear();
+        lxfw::Session::instance().functions = {
+            {QStringLiteral("900001"), QStringLiteral("测试查询"), QStringLiteral("LxTest"), false},
+            {QStringLiteral("900002"), QStringLiteral("测试录入"), QStringLiteral("LxTest"), false},
+            {QStringLiteral("800001"), QStringLiteral("无代码表功能"), QStringLiteral("LxNoList"), false},
+        };
+    }
+    void TearDown() override {
+        lxfw::Services::dialogs = nullptr;
+        lxfw::Session::instance().clear();
+    }
+    lxshelltest::RecordingDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(ShellPackages, LoadsEachPackageOnceSkipsPlainLibrariesAndReportsBrokenOnesByName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A library of the program named like a package, and a file that is no library at all.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LX_PLAIN_LIBRARY), dir.filePath(QStringLiteral("LxPlain.so"))));
+    QFile broken(dir.filePath(QStringLiteral("LxBroken.so")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a shared library");
+    broken.close();
+    // The same package in a second folder is not loaded again.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LX_PACKAGE_FOLDER "/LxReconcile.so"),
+                            dir.filePath(QStringLiteral("LxReconcile.so"))));
+
+    PackageRegistry registry;
+    registry.loadFolders({QStringLiteral(LX_PACKAGE_FOLDER), QStringLiteral(LX_PACKAGE_FOLDER), dir.path()});
+
+    ASSERT_EQ(registry.packages().size(), 1u);
+    const Package& reconcile = registry.packages().front();
+    EXPECT_EQ(reconcile.name, QStringLiteral("LxReconcile"));
+    EXPECT_EQ(QFileInfo(reconcile.path).absolutePath(),
+              QFileInfo(QStringLiteral(LX_PACKAGE_FOLDER)).canonicalFilePath());
+    EXPECT_TRUE(reconcile.codes.contains(QStringLiteral("585004")));
+    EXPECT_TRUE(reconcile.codes.contains(QStringLiteral("585107")));
+    ASSERT_EQ(registry.failures().size(), 1u);
+    EXPECT_EQ(registry.failures().front().name, QStringLiteral("LxBroken"));
+    EXPECT_FALSE(registry.failures().front().reason.isEmpty());
+    EXPECT_EQ(registry.packageFor(QStringLiteral("585004")), &reconcile);
+}
+
+TEST_F(ShellPackages, RoutesCodesToTheServingPackageWithARecordTheShellKeeps) {
+    PackageRegistry registry;
+    registry.addPackage(QStringLiteral("LxTest"), {QStringLiteral("900001"), QStringLiteral("900002")},
+                        recordingLoadModule);
+    registry.addPackage(QStringLiteral("LxNoList"), {}, recordingLoadModule);
+
+    int callerRecord = 42;
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("900001");
+    info.CallerData = &callerRecord;
+    EXPECT_EQ(registry.open(info), 0);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_NE(seen.record, &info); // the package gets the shell's record, not the caller's
+    EXPECT_EQ(seen.copy.FuncName, QStringLiteral("测试查询"));
+    EXPECT_EQ(seen.copy.PackageName, QStringLiteral("LxTest"));
+    EXPECT_EQ(seen.copy.CallerData, &callerRecord);
+    EXPECT_TRUE(info.FuncName.isEmpty()); // the caller's record is left as it was
+    TModuleInfo* first = seen.record;
+
+    // A failed load passes LoadModule's result on; the first record is still alive.
+    info.FuncCode = QStringLiteral("900002");
+    info.FuncName = QStringLiteral("调用方名称");
+    EXPECT_EQ(registry.open(info), -1);
+    EXPECT_EQ(seen.copy.FuncName, QStringLiteral("调用方名称"));
+    EXPECT_EQ(first->FuncCode, QStringLiteral("900001"));
+
+    // A package without a code list serves what the function list says it serves.
+    info.FuncCode = QStringLiteral("800001");
+    EXPECT_EQ(registry.open(info), 0);
+    EXPECT_EQ(seen.copy.PackageName, QStringLiteral("LxNoList"));
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().toStdString();
+
+    // Nobody serves the code (or a code that differs only in case): an information box, nothing opened.
+    for (const char* code : {"123456", "585004", "900001 "}) {
+        dialogs.boxes.clear();
+        info.FuncCode = QString::fromLatin1(code);
+        const int calls = seen.calls;
+        EXPECT_EQ(registry.open(info), 0);
+        EXPECT_EQ(seen.calls, calls) << code;
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << code;
+        EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("information"));
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(info.FuncCode));
+    }
+}
+
+TEST_F(ShellPackages, FunctionTreeOffersMakerAndQueryFunctionsOnly) {
+    auto f = [](const char* code, const char* name) {
+        return lxfw::FunctionInfo{QString::fromLatin1(code), QString::fromUtf8(name), QStringLiteral("LxX"),
+                                  false};
+    };
+    const std::vector<lxfw::FunctionInfo> all = {
+        f("585004", "对账账户签约"),
+        f("585104", "对账账户签约复核"),
+        f("585204", "对账账户签约审批"),
+        f("585004E", "对账账户签约修改"),
+        f("585004U", "撤回"),
+        f("585004S", "提交"),
+        f("585004V", "详情"),
+        f("585006", "余额对账发起"),
+        f("585001", "明细对账查询"),
+        f("504003", "定期信息维护"),
+        f("5040031", "定期信息注销"),
+        f("514003", "定期信息复核"),
+        f("524003", "定期信息审批"),
+        f("100600", "公告信息维护"),
+        f("110600", "公告信息维护复核"),
+        f("200600", "最新公告"),
+        f("2006001", "公告信息查看"),
+        f("700001", ""),
+    };
+    QStringList listed;
+    for (const auto& function : all)
+        if (isMenuFunction(function, all)) listed << function.code;
+    EXPECT_EQ(listed, (QStringList{"585004", "585006", "585001", "504003", "100600", "200600"}));
+}
+
+TEST_F(ShellPackages, DemoConfigurationPointsAtTheSandboxAndKeepsOtherSettings) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("demo-config/"));
+    QString error;
+    ASSERT_TRUE(writeDemoConfig(folder, 41001, 41002, error)) << error.toStdString();
+    {
+        TLxSysConfig config;
+        config.SetFileName(folder + QStringLiteral("LxClient.ini"));
+        ASSERT_GE(config.LoadFromFile(error), 0);
+        config.SetCorpCode(QStringLiteral("0000")); // the person logged in as the bank last time
+        config.SetUpgradeHost(QStringLiteral("upgrade.example"));
+        ASSERT_GE(config.SaveToFile(error), 0);
+    }
+    ASSERT_TRUE(writeDemoConfig(folder, 42001, 42002, error)) << error.toStdString();
+    TLxSysConfig config;
+    config.SetFileName(folder + QStringLiteral("LxClient.ini"));
+    ASSERT_GE(config.LoadFromFile(error), 0);
+    ASSERT_EQ(config.GetServerList().size(), 1u);
+    EXPECT_EQ(config.GetServerList()[0].Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(config.GetServerList()[0].TradePort, 42001);
+    EXPECT_EQ(config.GetServerList()[0].FilePort, 42002);
+    EXPECT_FALSE(config.GetSecuEnabled());
+    EXPECT_EQ(config.GetCorpCode(), QStringLiteral("0000"));
+    EXPECT_EQ(config.GetUpgradeHost(), QStringLiteral("upgrade.example"));
+}
+
+TEST_F(ShellPackages, SandboxListeningLineIsReadStrictly) {
+    int trade = 0;
+    int file = 0;
+    EXPECT_TRUE(
+        SandboxProcess::parseListening("lxsandbox listening trade_port=40123 file_port=40124", trade, file));
+    EXPECT_EQ(trade, 40123);
+    EXPECT_EQ(file, 40124);
+    for (const char* line :
+         {"", "lxsandbox listening trade_port=0 file_port=1", "listening trade_port=1 file_port=2",
+          "lxsandbox listening trade_port=70000 file_port=2",
+          "lxsandbox listening trade_port=1 file_port=2 extra"}) {
+        trade = file = -1;
+        EXPECT_FALSE(SandboxProcess::parseListening(line, trade, file)) << line;
+        EXPECT_EQ(trade, -1);
+    }
+}

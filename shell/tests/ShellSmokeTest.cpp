@@ -1,0 +1,184 @@
+// The shell against the real sandbox server through the real trade channel: login, function
+// tree, to-do list, every function opened, docked, drawn to a PNG and closed.
+
+#include "LxShellDemo.h"
+#include "LxShellLogin.h"
+#include "LxShellMainWindow.h"
+#include "LxShellPackages.h"
+#include "ShellTestSupport.h"
+
+#include <LxBaseForms.h>
+#include <LxHttpChannel.h>
+#include <LxQtApplication.h>
+#include <LxQtRenderer.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace lxshell;
+
+namespace {
+
+class ShellSmoke : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new QTemporaryDir;
+        ASSERT_TRUE(root->isValid());
+        sandbox = new SandboxProcess;
+        QString error;
+        ASSERT_TRUE(sandbox->start(QStringLiteral(LXSANDBOX_PROGRAM),
+                                   root->filePath(QStringLiteral("demo.db")), error))
+            << error.toStdString();
+        const QString config = root->filePath(QStringLiteral("config/"));
+        ASSERT_TRUE(writeDemoConfig(config, sandbox->tradePort(), sandbox->filePort(), error))
+            << error.toStdString();
+        qputenv("LX_CONFIG_DIR", QFile::encodeName(config));
+        qputenv("TMPDIR", QFile::encodeName(root->path()));
+        ASSERT_GE(LxSysInit(error), 0) << error.toStdString();
+        channel = lxfw::installHttpTradeChannel();
+        packages = new PackageRegistry;
+        packages->loadFolders({QStringLiteral(LX_PACKAGE_FOLDER)});
+    }
+    static void TearDownTestSuite() {
+        lxfw::uninstallHttpTradeChannel();
+        delete packages;
+        delete sandbox;
+        delete root;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(sandbox && sandbox->running());
+        lxfw::Services::dialogs = &dialogs;
+        lxqt::installApplicationHooks(false);
+        window = new MainWindow(*packages, channel);
+        lxfw::Services::host = window;
+        lxui::Application::instance().showHook = [this](lxui::Form& form) { window->dockForm(form); };
+        window->show();
+    }
+    void TearDown() override {
+        lxui::Application::instance().showHook = nullptr;
+        lxui::Application::instance().destroyAllForms();
+        delete window;
+        lxfw::Services::host = nullptr;
+        lxqt::removeApplicationHooks();
+        lxfw::Services::dialogs = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // Logs in through the login dialog as one of the demo users.
+    bool login(const QString& corp, const QString& user) {
+        const auto& users = demoUsers();
+        for (int i = 0; i < static_cast<int>(users.size()); ++i)
+            if (users[i].corpCode == corp && users[i].userCode == user) {
+                LoginDialog dialog(users);
+                dialog.demoBox()->setCurrentIndex(i + 1);
+                Q_EMIT dialog.demoBox()->activated(i + 1);
+                if (!dialog.tryLogin()) return false;
+                window->showSession();
+                return true;
+            }
+        return false;
+    }
+
+    // Lets the event loop run until the form's start-up is over (a failed Init reports and
+    // closes through its timer) and released forms are gone.
+    static void settle(lxui::Form* form) {
+        auto* base = dynamic_cast<TfrmBase*>(form);
+        for (int turn = 0; turn < 100 && base && base->tmrClose->enabled(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents();
+        lxui::Application::instance().deliverPending();
+    }
+
+    static QString pngPath(const QString& name) {
+        return QDir(QStringLiteral(LX_SHELL_TEST_OUTPUT)).filePath(QStringLiteral("smoke-%1.png").arg(name));
+    }
+
+    // Opens the newest tab's form, draws it, closes it through its tab. Returns the form's tab text.
+    QString drawAndClose(const QString& pictureName) {
+        const int index = window->tabs()->currentIndex();
+        lxui::Form* form = window->formAt(index);
+        EXPECT_NE(form, nullptr) << pictureName.toStdString();
+        if (!form) return {};
+        settle(form);
+        const QString tabText = window->tabs()->tabText(index);
+        EXPECT_FALSE(tabText.isEmpty());
+        EXPECT_TRUE(lxqt::renderFormToPng(*form, pngPath(pictureName))) << pictureName.toStdString();
+        const int tabs = window->tabs()->count();
+        EXPECT_TRUE(window->closeTab(index)) << pictureName.toStdString() << "\n"
+                                             << dialogs.log().toStdString();
+        EXPECT_EQ(window->tabs()->count(), tabs - 1);
+        settle(nullptr);
+        return tabText;
+    }
+
+    static QTemporaryDir* root;
+    static SandboxProcess* sandbox;
+    static lxfw::HttpTradeChannel* channel;
+    static PackageRegistry* packages;
+    lxshelltest::RecordingDialogs dialogs;
+    MainWindow* window = nullptr;
+};
+
+QTemporaryDir* ShellSmoke::root = nullptr;
+SandboxProcess* ShellSmoke::sandbox = nullptr;
+lxfw::HttpTradeChannel* ShellSmoke::channel = nullptr;
+PackageRegistry* ShellSmoke::packages = nullptr;
+
+} // namespace
+
+TEST_F(ShellSmoke, LoginRefusalIsShownAndTheDemoUserLogsIn) {
+    LoginDialog dialog(demoUsers());
+    EXPECT_EQ(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+    dialog.corpEdit()->setText(QStringLiteral("1001"));
+    dialog.userEdit()->setText(QStringLiteral("maker1"));
+    dialog.passwordEdit()->setText(QStringLiteral("wrong-password"));
+    EXPECT_FALSE(dialog.tryLogin());
+    ASSERT_EQ(dialogs.errors().size(), 1u) << dialogs.log().toStdString();
+    EXPECT_TRUE(dialogs.errors()[0].detail.contains(QStringLiteral("企业号、用户号或密码错误")))
+        << dialogs.log().toStdString();
+    EXPECT_FALSE(dialogs.log().contains(QStringLiteral("wrong-password")));
+    EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
+
+    dialogs.boxes.clear();
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().toStdString();
+    const QString status = window->statusText();
+    EXPECT_TRUE(status.contains(QStringLiteral("maker1"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("上海东方精密机械有限公司"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("127.0.0.1:%1").arg(sandbox->tradePort())))
+        << status.toStdString();
+    ASSERT_GE(window->functionTree()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->functionTree()->topLevelItem(0)->text(0), QStringLiteral("电子对账管理"));
+}
+
+TEST_F(ShellSmoke, EveryFunctionOfTheTreeOpensDrawsAndCloses) {
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    QTreeWidget* tree = window->functionTree();
+    QStringList opened;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = tree->topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem* item = group->child(i);
+            const QString code = item->data(0, Qt::UserRole + 1).toString();
+            dialogs.boxes.clear();
+            const int tabs = window->tabs()->count();
+            Q_EMIT tree->itemActivated(item, 0);
+            ASSERT_EQ(window->tabs()->count(), tabs + 1) << code.toStdString() << "\n"
+                                                         << dialogs.log().toStdString();
+            const QString tabText = drawAndClose(code);
+            EXPECT_EQ(tabText, item->text(0));
+            EXPECT_TRUE(dialogs.errors().empty()) << code.toStdString() << "\n"
+                                                  << dialogs.log().toStdString();
+            opened << code;
+        }
+    }
+    EXPECT_GE(opened.size(), 4) << opened.join(QLatin1Char(' ')).toStdString();
+}
