@@ -233,11 +233,8 @@ protected:
         const int after = currentIndex().row();
         if (!grid || after == before || after < 0) return;
         // Moving with the keys selects the row the cursor moved to (no click events run).
-        if (grid->multiSelect) {
-            if (!(event->modifiers() & Qt::ShiftModifier)) grid->clearSelection();
-            grid->setRowSelected(after, true);
-        }
-        grid->setSelectedRow(after);
+        grid->userSelectRow(after, (event->modifiers() & Qt::ShiftModifier) ? lxui::Grid::SelectMode::Range
+                                                                            : lxui::Grid::SelectMode::Single);
         view_->flush();
     }
 

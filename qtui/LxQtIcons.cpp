@@ -61,14 +61,34 @@ struct StandardCommand {
 };
 
 const StandardCommand kStandardCommands[] = {
-    {u"关闭", QStyle::SP_DialogCloseButton},  {u"退出", QStyle::SP_DialogCloseButton},
-    {u"保存", QStyle::SP_DialogSaveButton},   {u"刷新", QStyle::SP_BrowserReload},
-    {u"删除", QStyle::SP_TrashIcon},          {u"帮助", QStyle::SP_DialogHelpButton},
-    {u"取消", QStyle::SP_DialogCancelButton}, {u"确定", QStyle::SP_DialogApplyButton},
-    {u"提交", QStyle::SP_DialogApplyButton},  {u"打开", QStyle::SP_DialogOpenButton},
-    {u"导出", QStyle::SP_DriveFDIcon},        {u"上一", QStyle::SP_ArrowUp},
+    {u"关闭", QStyle::SP_DialogCloseButton}, {u"退出", QStyle::SP_DialogCloseButton},
+    {u"保存", QStyle::SP_DialogSaveButton},  {u"刷新", QStyle::SP_BrowserReload},
+    {u"删除", QStyle::SP_TrashIcon},         {u"取消", QStyle::SP_DialogCancelButton},
+    {u"确定", QStyle::SP_DialogApplyButton}, {u"提交", QStyle::SP_DialogApplyButton},
+    {u"打开", QStyle::SP_DialogOpenButton},  {u"上一", QStyle::SP_ArrowUp},
     {u"下一", QStyle::SP_ArrowDown},
 };
+
+// Commands drawn as a badge with a sign rather than their first character.
+struct BadgeSign {
+    const char16_t* keyword;
+    const char16_t* sign;
+};
+const BadgeSign kBadgeSigns[] = {{u"帮助", u"?"}};
+
+// A standard icon drawn at the full size, so every command of a toolbar lines up.
+QIcon fullSize(const QIcon& icon, int size) {
+    QPixmap picture = icon.pixmap(QSize(size, size));
+    if (picture.isNull() || picture.size() == QSize(size, size)) return icon;
+    QPixmap canvas(size, size);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRect(0, 0, size, size),
+                 picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    p.end();
+    return QIcon(canvas);
+}
 
 QColor badgeColour(const QString& caption) {
     static const QColor palette[] = {QColor(0x1e, 0x6f, 0xd9), QColor(0x2e, 0x9d, 0x3a),
@@ -84,8 +104,11 @@ QIcon toolbarIcon(const QString& caption, int size) {
     const QString text = caption.simplified().remove(QLatin1Char(' '));
     for (const StandardCommand& command : kStandardCommands) {
         if (text.contains(QString::fromUtf16(command.keyword)) && qApp)
-            return qApp->style()->standardIcon(command.pixmap);
+            return fullSize(qApp->style()->standardIcon(command.pixmap), size);
     }
+    QString sign = text.left(1);
+    for (const BadgeSign& badge : kBadgeSigns)
+        if (text.contains(QString::fromUtf16(badge.keyword))) sign = QString::fromUtf16(badge.sign);
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -100,7 +123,7 @@ QIcon toolbarIcon(const QString& caption, int size) {
         font.setBold(true);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text.left(1));
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, sign);
     }
     return QIcon(pixmap);
 }

@@ -76,6 +76,28 @@ QString toControlLines(const QString& text) {
     return result;
 }
 
+// The drop-down of a code select: an editable combo whose edit shows the control's text and
+// whose list shows the entries' captions. A read-only control keeps its list closed.
+class CodeSelectBox : public QComboBox {
+public:
+    explicit CodeSelectBox(QWidget* parent) : QComboBox(parent) {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        setCompleter(nullptr);
+        setDuplicatesEnabled(true);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(4);
+    }
+    bool readOnly = false;
+    int dropDownWidth = 0;
+
+    void showPopup() override {
+        if (readOnly) return;
+        view()->setMinimumWidth(std::max(dropDownWidth, width()));
+        QComboBox::showPopup();
+    }
+};
+
 // Length in UTF-16 units of the last character of `text` (a surrogate pair counts as one).
 int lastCharUnits(const QString& text) {
     if (text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate()) return 2;
@@ -99,6 +121,10 @@ public:
     std::unordered_map<const lxui::ToolbarItem*, QAction*> actions;
     std::unordered_map<const lxui::Timer*, QTimer*> timers;
     std::unordered_map<const lxui::Grid*, GridView*> grids;
+    std::unordered_map<const lxui::ToolbarItem*, lxui::Toolbar*> itemToolbars;
+    std::set<QString> shortcuts;
+    std::vector<lxui::Component*> pending; // created after drawing, waiting to be adopted
+    bool adoptScheduled = false;
     int syncing = 0;
 
     bool alive() const { return q->form_ != nullptr && !token.expired(); }
@@ -185,6 +211,7 @@ public:
             connect(text, &QPlainTextEdit::textChanged, this, [this, memo, text] { feedMemo(memo, text); });
             return text;
         }
+        if (auto* select = dynamic_cast<lxui::CodeSelect*>(control)) return createCodeSelect(select, parent);
         if (auto* edit = dynamic_cast<lxui::Edit*>(control)) return createEdit(edit, parent);
         if (auto* date = dynamic_cast<lxui::DateEdit*>(control)) {
             auto* widget = new DateEditWidget(parent);
@@ -261,7 +288,29 @@ public:
         if (dynamic_cast<lxui::NumberEdit*>(edit)) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         connect(line, &QLineEdit::textEdited, this,
                 [this, edit, line](const QString& now) { feedLineEdit(edit, line, now); });
-        if (auto* buttons = dynamic_cast<lxui::ButtonEdit*>(edit)) {
+        if (auto* buttons = dynamic_cast<lxui::ButtonEdit*>(edit)) addSideButtons(buttons, line);
+        return line;
+    }
+
+    QWidget* createCodeSelect(lxui::CodeSelect* select, QWidget* parent) {
+        auto* box = new CodeSelectBox(parent);
+        QLineEdit* line = box->lineEdit();
+        inputs[select] = line;
+        watchFocus(line, select);
+        connect(line, &QLineEdit::textEdited, this,
+                [this, select, line](const QString& now) { feedLineEdit(select, line, now); });
+        connect(box, &QComboBox::activated, this, [this, select, box](int index) {
+            if (!alive() || syncing) return;
+            select->setFocus();
+            select->userChoose(index);
+            syncCodeSelect(select, box, false); // the edit shows the control's text, not the caption
+        });
+        addSideButtons(select, line);
+        return box;
+    }
+
+    void addSideButtons(lxui::ButtonEdit* buttons, QLineEdit* line) {
+        {
             QAction* find = line->addAction(findButtonIcon(), QLineEdit::TrailingPosition);
             find->setObjectName(QStringLiteral("findButton"));
             find->setToolTip(buttons->findButton.shortcut.isEmpty()
@@ -283,7 +332,6 @@ public:
                 buttons->clickAcceptButton();
             });
         }
-        return line;
     }
 
     QWidget* createPages(lxui::PageControl* pages, QWidget* parent) {
@@ -322,37 +370,158 @@ public:
             }
             action->setObjectName(item->name());
             actions[item] = action;
+            itemToolbars[item] = toolbar;
             syncItem(item);
         }
         return bar;
     }
 
-    void buildComponents(lxui::Form& form, QWidget* root) {
-        std::set<QString> shortcuts;
-        for (const auto& component : form.components()) {
-            if (auto* timer = dynamic_cast<lxui::Timer*>(component.get())) {
-                auto* qtimer = new QTimer(this);
-                timers[timer] = qtimer;
-                connect(qtimer, &QTimer::timeout, this, [this, timer] {
-                    if (alive()) timer->fire();
-                });
-                syncTimer(timer);
-            } else if (auto* item = dynamic_cast<lxui::ToolbarItem*>(component.get())) {
-                if (!item->shortcut.isEmpty()) shortcuts.insert(item->shortcut);
-            } else if (auto* edit = dynamic_cast<lxui::ButtonEdit*>(component.get())) {
-                if (!edit->findButton.shortcut.isEmpty()) shortcuts.insert(edit->findButton.shortcut);
-                if (!edit->acceptButton.shortcut.isEmpty()) shortcuts.insert(edit->acceptButton.shortcut);
-            }
-        }
-        // Every key combination the form knows goes to Form::pressShortcut, which decides
-        // between the focused control's buttons, its pop-up menu and the toolbars.
-        for (const QString& keys : shortcuts) {
-            auto* shortcut = new QShortcut(QKeySequence::fromString(keys), root);
+    void addTimer(lxui::Timer* timer) {
+        if (timers.count(timer)) return;
+        auto* qtimer = new QTimer(this);
+        timers[timer] = qtimer;
+        connect(qtimer, &QTimer::timeout, this, [this, timer] {
+            if (alive()) timer->fire();
+        });
+        syncTimer(timer);
+    }
+
+    void buildComponents(lxui::Form& form) {
+        for (const auto& component : form.components())
+            if (auto* timer = dynamic_cast<lxui::Timer*>(component.get())) addTimer(timer);
+        addShortcuts(form);
+    }
+
+    // Every key combination the form knows goes to Form::pressShortcut, which decides between
+    // the focused control's buttons, its pop-up menu and the toolbars.
+    void addShortcuts(lxui::Form& form) {
+        auto add = [this](const QString& keys) {
+            if (keys.isEmpty() || !shortcuts.insert(keys).second) return;
+            auto* shortcut = new QShortcut(QKeySequence::fromString(keys), q->root_);
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             connect(shortcut, &QShortcut::activated, this, [this, keys] {
                 if (alive()) q->form_->pressShortcut(keys);
             });
+        };
+        for (const auto& component : form.components()) {
+            if (auto* item = dynamic_cast<lxui::ToolbarItem*>(component.get())) {
+                add(item->shortcut);
+            } else if (auto* edit = dynamic_cast<lxui::ButtonEdit*>(component.get())) {
+                add(edit->findButton.shortcut);
+                add(edit->acceptButton.shortcut);
+            }
         }
+    }
+
+    // ---- components created after the form was drawn ----
+
+    void added(lxui::Component& component) {
+        if (auto* control = dynamic_cast<lxui::Control*>(&component)) {
+            buildLate(control);
+        } else {
+            pending.push_back(&component);
+        }
+        // Toolbar items are listed by their toolbar, and shortcuts are set, only once the
+        // creating call has returned.
+        if (!adoptScheduled) {
+            adoptScheduled = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    adoptScheduled = false;
+                    adoptPending();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    QWidget* hostOf(lxui::Container* container) {
+        if (container == q->form_) return q->root_;
+        auto it = widgets.find(container);
+        return it == widgets.end() ? nullptr : it->second;
+    }
+
+    void buildLate(lxui::Control* control) {
+        if (widgets.count(control)) return;
+        if (auto* sheet = dynamic_cast<lxui::TabSheet*>(control)) {
+            lxui::PageControl* pages = sheet->pageControl();
+            auto tabs = pages ? widgets.find(pages) : widgets.end();
+            if (tabs == widgets.end()) return;
+            auto* tabWidget = static_cast<QTabWidget*>(tabs->second);
+            auto* page = new QWidget;
+            page->setObjectName(sheet->name());
+            widgets[sheet] = page;
+            inputs[sheet] = page;
+            buildChildren(sheet, page);
+            const auto sheets = pages->pages();
+            const int index =
+                static_cast<int>(std::find(sheets.begin(), sheets.end(), sheet) - sheets.begin());
+            {
+                Syncing guard(this);
+                tabWidget->insertTab(index, page, sheet->caption());
+            }
+            syncPages(pages, tabWidget);
+            return;
+        }
+        lxui::Container* parent = control->parent();
+        QWidget* host = parent ? hostOf(parent) : nullptr;
+        auto layout = parent ? layouts.find(parent) : layouts.end();
+        if (!host || layout == layouts.end() || !layout->second) return;
+        QWidget* widget = build(control, host);
+        layout->second->addControl(widget, control);
+        applyTabOrder(*q->form_);
+    }
+
+    void adoptPending() {
+        if (!alive()) {
+            pending.clear();
+            return;
+        }
+        const std::vector<lxui::Component*> adopted = std::move(pending);
+        pending.clear();
+        for (lxui::Component* component : adopted) {
+            if (auto* timer = dynamic_cast<lxui::Timer*>(component))
+                addTimer(timer);
+            else if (auto* item = dynamic_cast<lxui::ToolbarItem*>(component))
+                addLateItem(item); // an item no toolbar lists is a pop-up menu's (built when it opens)
+        }
+        addShortcuts(*q->form_);
+        applyTabOrder(*q->form_);
+    }
+
+    // Adds the action of an item created after its toolbar was drawn; false when no drawn
+    // toolbar lists the item.
+    bool addLateItem(lxui::ToolbarItem* item) {
+        if (actions.count(item)) return true;
+        for (const auto& component : q->form_->components()) {
+            auto* toolbar = dynamic_cast<lxui::Toolbar*>(component.get());
+            if (!toolbar) continue;
+            const auto& items = toolbar->items();
+            auto at = std::find(items.begin(), items.end(), item);
+            if (at == items.end()) continue;
+            auto bar = widgets.find(toolbar);
+            if (bar == widgets.end()) return false;
+            auto* qbar = static_cast<QToolBar*>(bar->second);
+            QAction* before = nullptr;
+            for (auto next = at + 1; next != items.end() && !before; ++next)
+                if (auto found = actions.find(*next); found != actions.end()) before = found->second;
+            QAction* action = nullptr;
+            if (item->isSeparator()) {
+                action = qbar->insertSeparator(before);
+            } else {
+                action = new QAction(toolbarIcon(item->caption()), item->caption(), qbar);
+                qbar->insertAction(before, action);
+                connect(action, &QAction::triggered, this, [this, item] {
+                    if (alive()) item->click();
+                });
+            }
+            action->setObjectName(item->name());
+            actions[item] = action;
+            itemToolbars[item] = toolbar;
+            syncItem(item);
+            return true;
+        }
+        return false;
     }
 
     // ---- the person's input ----
@@ -471,13 +640,35 @@ public:
         if (line->text() != shown) line->setText(shown);
         if (auto* buttons = dynamic_cast<lxui::ButtonEdit*>(edit)) {
             for (QAction* action : line->actions()) {
-                const auto& side = action->objectName() == QStringLiteral("findButton")
-                                       ? buttons->findButton
-                                       : buttons->acceptButton;
+                const bool find = action->objectName() == QStringLiteral("findButton");
+                if (!find && action->objectName() != QStringLiteral("acceptButton")) continue;
+                const auto& side = find ? buttons->findButton : buttons->acceptButton;
                 action->setVisible(side.visible);
                 action->setEnabled(side.enabled);
             }
         }
+    }
+
+    void syncCodeSelect(lxui::CodeSelect* select, CodeSelectBox* box, bool items) {
+        Syncing guard(this);
+        QSignalBlocker block(box);
+        if (items || box->count() != select->entryCount()) {
+            box->clear();
+            for (int i = 0; i < select->entryCount(); ++i)
+                box->addItem(select->entryCaption(i));
+        }
+        box->readOnly = select->readOnly();
+        box->dropDownWidth = select->dropDownWidth;
+        if (select->dropDownHeight > 0) {
+            const int row = std::max(1, box->view()->sizeHintForRow(0) > 0 ? box->view()->sizeHintForRow(0)
+                                                                           : box->fontMetrics().height() + 6);
+            box->setMaxVisibleItems(std::max(1, select->dropDownHeight / row));
+        }
+        const int index = select->entryIndex();
+        if (box->currentIndex() != index) box->setCurrentIndex(index);
+        QLineEdit* line = box->lineEdit();
+        QSignalBlocker blockLine(line);
+        syncEdit(select, line);
     }
 
     void syncDate(lxui::DateEdit* date, DateEditWidget* widget) {
@@ -537,13 +728,32 @@ public:
         auto it = actions.find(item);
         if (it == actions.end()) return;
         QAction* action = it->second;
-        action->setVisible(item->visible());
         action->setEnabled(item->enabled());
         if (!item->isSeparator()) {
+            action->setVisible(item->visible());
             action->setText(item->caption());
             action->setToolTip(item->shortcut.isEmpty()
                                    ? item->caption()
                                    : QStringLiteral("%1 (%2)").arg(item->caption(), item->shortcut));
+        }
+        if (auto bar = itemToolbars.find(item); bar != itemToolbars.end()) syncSeparators(bar->second);
+    }
+
+    // A separator shows only between shown commands: never first, last or next to another.
+    void syncSeparators(lxui::Toolbar* toolbar) {
+        QAction* pendingSeparator = nullptr;
+        bool commandBefore = false;
+        for (lxui::ToolbarItem* item : toolbar->items()) {
+            auto it = actions.find(item);
+            if (it == actions.end()) continue;
+            if (item->isSeparator()) {
+                it->second->setVisible(false);
+                if (item->visible() && commandBefore && !pendingSeparator) pendingSeparator = it->second;
+            } else if (item->visible()) {
+                if (pendingSeparator) pendingSeparator->setVisible(true);
+                pendingSeparator = nullptr;
+                commandBefore = true;
+            }
         }
     }
 
@@ -587,6 +797,8 @@ public:
             text->setReadOnly(edit->readOnly());
             const QString shown = toWidgetLines(edit->text());
             if (text->toPlainText() != shown) text->setPlainText(shown);
+        } else if (auto* select = dynamic_cast<lxui::CodeSelect*>(control)) {
+            syncCodeSelect(select, static_cast<CodeSelectBox*>(widget), false);
         } else if (auto* line = dynamic_cast<lxui::Edit*>(control)) {
             syncEdit(line, static_cast<QLineEdit*>(widget));
         } else if (auto* date = dynamic_cast<lxui::DateEdit*>(control)) {
@@ -663,10 +875,12 @@ public:
             return;
         }
         if (auto* item = dynamic_cast<lxui::ToolbarItem*>(&component)) {
+            if (!actions.count(item) && !pending.empty()) adoptPending();
             syncItem(item);
             return;
         }
         if (auto* timer = dynamic_cast<lxui::Timer*>(&component)) {
+            if (!timers.count(timer) && !pending.empty()) adoptPending();
             syncTimer(timer);
             return;
         }
@@ -694,6 +908,8 @@ public:
         case lxui::Change::Items:
             if (auto* combo = dynamic_cast<lxui::ComboBox*>(control))
                 syncCombo(combo, static_cast<QComboBox*>(widgets[control]), true);
+            else if (auto* select = dynamic_cast<lxui::CodeSelect*>(control))
+                syncCodeSelect(select, static_cast<CodeSelectBox*>(widgets[control]), true);
             else if (auto* list = dynamic_cast<lxui::ListBox*>(control))
                 syncList(list, static_cast<QListWidget*>(widgets[control]), true);
             return;
@@ -730,7 +946,7 @@ FormRenderer* FormRenderer::render(lxui::Form& form, QWidget* parent) {
     root->setWindowTitle(form.caption());
     root->setEnabled(form.enabled());
     renderer->d_->buildChildren(&form, root);
-    renderer->d_->buildComponents(form, root);
+    renderer->d_->buildComponents(form);
     renderer->d_->applyTabOrder(form);
     form.setView(renderer);
     const lxui::Rect& bounds = form.bounds();
@@ -785,6 +1001,7 @@ bool FormRenderer::requestClose() {
 }
 
 void FormRenderer::flush() {
+    if (!d_->pending.empty()) d_->adoptPending();
     for (auto& [grid, view] : d_->grids)
         view->flush();
     for (auto& [container, layout] : d_->layouts)
@@ -794,6 +1011,11 @@ void FormRenderer::flush() {
 void FormRenderer::controlChanged(lxui::Component& component, lxui::Change what) {
     if (!form_) return;
     d_->changed(component, what);
+}
+
+void FormRenderer::componentAdded(lxui::Component& component) {
+    if (!form_) return;
+    d_->added(component);
 }
 
 void FormRenderer::formDestroyed(lxui::Form& form) {
@@ -810,6 +1032,8 @@ void FormRenderer::formDestroyed(lxui::Form& form) {
     d_->timers.clear();
     d_->grids.clear();
     d_->layouts.clear();
+    d_->pending.clear();
+    d_->itemToolbars.clear();
     Q_EMIT formGone();
     root_->hide();
     root_->deleteLater();

@@ -51,6 +51,9 @@ public:
     // FormView
     void controlChanged(lxui::Component& component, lxui::Change what) override;
     void formDestroyed(lxui::Form& form) override;
+    // A control created after drawing gets its widget at once; timers and toolbar items are
+    // taken over once the call that created them has returned (or at the next flush).
+    void componentAdded(lxui::Component& component) override;
 
 Q_SIGNALS:
     void captionChanged(const QString& caption);

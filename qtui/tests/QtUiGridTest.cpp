@@ -166,6 +166,15 @@ TEST_F(QtUiGrid, SelectionGoesBothWaysWithCtrlAndShift) {
     QTest::keyClick(view->table(), Qt::Key_Down);
     EXPECT_EQ(grid->selectedRow(), 21);
     EXPECT_EQ(clicks, 0);
+    // With multi-selection, Shift extends from the anchor and a plain move starts afresh.
+    grid->multiSelect = true;
+    QTest::keyClick(view->table(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view->table(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(grid->selectedRows(), (std::vector<int>{21, 22, 23}));
+    EXPECT_EQ(selectedInView(), (std::vector<int>{21, 22, 23}));
+    QTest::keyClick(view->table(), Qt::Key_Up);
+    EXPECT_EQ(grid->selectedRows(), std::vector<int>{22});
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(QtUiGrid, ACheckBoxClickTicksThroughTheGrid) {

@@ -202,12 +202,25 @@ TEST_F(QtUiRenderer, CodeChangesShowInTheWidgets) {
     form->tbnPrint->setEnabled(false);
     EXPECT_FALSE(r->actionFor(form->tbnSubmit)->isVisible());
     EXPECT_FALSE(r->actionFor(form->tbnPrint)->isEnabled());
+    // A separator shows only between shown commands.
+    QAction* separator = r->actionFor(form->find<ToolbarItem>(QStringLiteral("tbsSep1")));
+    ASSERT_NE(separator, nullptr);
+    EXPECT_TRUE(separator->isVisible());
+    form->tbnQuery->setVisible(false);
+    form->tbnPrint->setVisible(false);
+    EXPECT_FALSE(separator->isVisible()) << "nothing before it";
+    form->tbnQuery->setVisible(true);
+    form->tbnClose->setVisible(false);
+    EXPECT_FALSE(separator->isVisible()) << "nothing after it";
+    form->tbnSubmit->setVisible(true);
+    EXPECT_TRUE(separator->isVisible());
 
     form->pages->setActivePage(form->tbsNote);
     EXPECT_EQ(widget<QTabWidget>(r, "pages")->currentIndex(), 1);
     form->tbsList->setTabVisible(false);
-    form->tbsList->setVisible(false);
     EXPECT_FALSE(widget<QTabWidget>(r, "pages")->isTabVisible(0));
+    form->tbsList->setTabVisible(true);
+    EXPECT_TRUE(widget<QTabWidget>(r, "pages")->isTabVisible(0));
 
     form->setCaption(QStringLiteral("新标题"));
     EXPECT_EQ(r->widget()->windowTitle(), QStringLiteral("新标题"));
@@ -373,4 +386,126 @@ TEST_F(QtUiRenderer, ShortcutsAndTimersRunThroughTheForm) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ticks, 1) << "a disabled timer stops";
+}
+
+TEST_F(QtUiRenderer, CodeSelectIsAnEditableDropDownOfItsEntries) {
+    auto* form = new Form(QStringLiteral("frmCodes"));
+    form->setBounds(0, 0, 400, 200);
+    auto* select = form->add<CodeSelect>(QStringLiteral("edtAccNo"));
+    select->setBounds(10, 10, 220, 24);
+    select->setAllowedChars(QStringLiteral("0123456789"));
+    select->addEntry(QStringLiteral("310100100000001"), QStringLiteral("上海东方精密机械有限公司"));
+    select->addEntry(QStringLiteral("310100100000002"), QStringLiteral("上海东方精密机械有限公司美元户"));
+    select->addEntry(QStringLiteral("310100100000003"), QString());
+    select->dropDownWidth = 420;
+    select->dropDownHeight = 200;
+    select->findButton.visible = true;
+    int changes = 0, finds = 0;
+    select->OnChange = [&](Component*) { ++changes; };
+    select->OnFindClick = [&](Component*) { ++finds; };
+    form->show();
+    auto* r = lxqt::FormRenderer::render(*form);
+    r->widget()->show();
+    QCoreApplication::processEvents();
+
+    auto* line = qobject_cast<QLineEdit*>(r->widgetFor(select));
+    ASSERT_NE(line, nullptr);
+    auto* box = qobject_cast<QComboBox*>(line->parentWidget());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), select->entryCaption(0));
+    EXPECT_EQ(box->itemText(2), QStringLiteral("310100100000003"));
+    EXPECT_GT(box->maxVisibleItems(), 1);
+    EXPECT_LE(box->maxVisibleItems(), 200 / line->fontMetrics().height());
+
+    // A choice from the list goes through userChoose; the edit shows the code, not the caption.
+    Q_EMIT box->activated(1);
+    EXPECT_EQ(select->text(), QStringLiteral("310100100000002"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(line->text(), QStringLiteral("310100100000002"));
+    box->showPopup();
+    EXPECT_GE(box->view()->width(), 420);
+    box->hidePopup();
+
+    // Code changes show in the edit; typing goes through the edit's filters.
+    select->setEntryIndex(0);
+    EXPECT_EQ(line->text(), QStringLiteral("310100100000001"));
+    line->setFocus();
+    line->end(false);
+    QTest::keyClicks(line, QStringLiteral("x9"));
+    EXPECT_EQ(select->text(), QStringLiteral("3101001000000019"));
+    EXPECT_EQ(line->text(), select->text());
+
+    // The find button follows the control; read-only keeps the list shut and the choice refused.
+    const auto findActions = [&] {
+        for (QAction* action : line->actions())
+            if (action->objectName() == QStringLiteral("findButton")) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(findActions(), nullptr);
+    EXPECT_TRUE(findActions()->isVisible());
+    findActions()->trigger();
+    EXPECT_EQ(finds, 1);
+    select->setReadOnly(true);
+    EXPECT_TRUE(line->isReadOnly());
+    box->showPopup();
+    EXPECT_FALSE(box->view()->isVisible());
+    const QString before = select->text();
+    Q_EMIT box->activated(2);
+    EXPECT_EQ(select->text(), before);
+    EXPECT_EQ(line->text(), before);
+
+    select->clearEntries();
+    EXPECT_EQ(box->count(), 0);
+    EXPECT_TRUE(line->text().isEmpty());
+    EXPECT_TRUE(lxqt::renderFormToPng(*form, outputPath(QStringLiteral("QtUiCodeSelect.png"))));
+}
+
+TEST_F(QtUiRenderer, ComponentsCreatedAfterDrawingAppear) {
+    SampleForm* form = nullptr;
+    auto* r = renderSample(form);
+    auto* extra = form->grbCond->add<Edit>(QStringLiteral("edtExtra"));
+    extra->setBounds(300, 120, 120, 24);
+    extra->setText(QStringLiteral("追加"));
+    auto* sheet = form->pages->addPage(QStringLiteral("tbsMore"), QStringLiteral("更多"));
+    auto* more = sheet->add<Label>(QStringLiteral("lblMore"));
+    more->setCaption(QStringLiteral("后加的页"));
+    auto* item =
+        form->tbrMain->addItem(QStringLiteral("tbnLater"), QStringLiteral("导入"), QStringLiteral("F7"));
+    int imports = 0;
+    item->OnClick = [&](Component*) { ++imports; };
+    auto* timer = form->addComponent<Timer>(QStringLiteral("tmrLater"));
+    int ticks = 0;
+    timer->OnTimer = [&](Component*) {
+        ++ticks;
+        timer->setEnabled(false);
+    };
+    timer->setInterval(1);
+    timer->setEnabled(true);
+    QCoreApplication::processEvents();
+
+    auto* edit = qobject_cast<QLineEdit*>(r->widgetFor(extra));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("追加"));
+    EXPECT_EQ(edit->parentWidget(), r->widgetFor(form->grbCond));
+    EXPECT_EQ(edit->geometry(), QRect(300, 120, 120, 24));
+    auto* tabs = widget<QTabWidget>(r, "pages");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("更多"));
+    EXPECT_NE(qobject_cast<QLabel*>(r->widgetFor(more)), nullptr);
+    QAction* action = r->actionFor(item);
+    ASSERT_NE(action, nullptr);
+    auto* bar = widget<QToolBar>(r, "tbrMain");
+    EXPECT_EQ(bar->actions().last(), action);
+    EXPECT_EQ(action->text(), QStringLiteral("导入"));
+    action->trigger();
+    EXPECT_EQ(imports, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }));
+
+    // Its shortcut reaches the form too.
+    r->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r->widget()));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F7);
+    EXPECT_EQ(imports, 2);
 }
