@@ -182,3 +182,56 @@ TEST_F(ShellSmoke, EveryFunctionOfTheTreeOpensDrawsAndCloses) {
     }
     EXPECT_GE(opened.size(), 4) << opened.join(QLatin1Char(' ')).toStdString();
 }
+
+TEST_F(ShellSmoke, TradesOfTheToDoListOpenForTheirNextStep) {
+    // A privileged corporate maker enters a signing of an account not yet signed for
+    // reconciliation (the seventh service flag), so the to-do lists have a trade.
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker2"))) << dialogs.log().toStdString();
+    QString account;
+    for (int row = 1; row <= gLxCorpAccount.RowCount() && account.isEmpty(); ++row)
+        if (gLxCorpAccount.GetFieldValue(QStringLiteral("zpm_kindsflag"), row).mid(6, 1) !=
+            QStringLiteral("1"))
+            account = gLxCorpAccount.GetFieldValue(QStringLiteral("acno"), row);
+    if (account.isEmpty()) GTEST_SKIP() << "the demo data has no account left to sign";
+    ASSERT_EQ(window->openFunction(QStringLiteral("585004")), 0);
+    auto* sign = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(sign, nullptr);
+    settle(sign);
+    sign->find<lxui::Edit>(QStringLiteral("edtAccNo"))->setText(account);
+    ASSERT_TRUE(sign->find<lxui::Button>(QStringLiteral("btnAdd"))->click());
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(sign->tbnSubmit->click());
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    ASSERT_TRUE(window->closeTab(window->tabOf(sign))) << dialogs.log().toStdString();
+    settle(nullptr);
+
+    // Each user opens what the to-do list offers them: the maker the withdrawal, the checker the check.
+    const std::pair<const char*, const char*> steps[] = {{"maker2", "585004U"}, {"checker1", "585104"}};
+    for (const auto& [user, expected] : steps) {
+        dialogs.boxes.clear();
+        ASSERT_TRUE(login(QStringLiteral("1001"), QString::fromLatin1(user))) << dialogs.log().toStdString();
+        const TLxStrQuery& todo = lxfw::Session::instance().todo;
+        ASSERT_EQ(window->todoTable()->rowCount(), todo.RowCount());
+        int opened = 0;
+        for (int row = 0; row < todo.RowCount(); ++row) {
+            const QString funcCode = todo.GetFieldValue(QStringLiteral("func_code"), row + 1);
+            if (!packages->packageFor(funcCode)) continue; // packages not built yet
+            dialogs.boxes.clear();
+            const int tabs = window->tabs()->count();
+            Q_EMIT window->todoTable()->cellDoubleClicked(row, 0);
+            ASSERT_EQ(window->tabs()->count(), tabs + 1) << funcCode.toStdString() << "\n"
+                                                         << dialogs.log().toStdString();
+            auto* form = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->FuncCode(), funcCode);
+            EXPECT_EQ(form->TradeInfo.SerialNo, todo.GetFieldValue(QStringLiteral("serial_no"), row + 1));
+            EXPECT_FALSE(form->TradeInfo.SavedRequest.isEmpty()) << "the trade's details came along";
+            if (funcCode == QString::fromLatin1(expected)) ++opened;
+            drawAndClose(QStringLiteral("%1-%2").arg(QString::fromLatin1(user), funcCode));
+            EXPECT_TRUE(dialogs.errors().empty()) << funcCode.toStdString() << "\n"
+                                                  << dialogs.log().toStdString();
+        }
+        EXPECT_GE(opened, 1) << user << " has no " << expected << " in the to-do list";
+    }
+}
