@@ -113,12 +113,13 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
     todo_->setSelectionMode(QAbstractItemView::SingleSelection);
     todo_->setAlternatingRowColors(true);
     todo_->verticalHeader()->setVisible(false);
-    todo_->horizontalHeader()->setStretchLastSection(true);
-    todo_->setColumnWidth(0, 200);
+    todo_->horizontalHeader()->setStretchLastSection(false);
+    todo_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     todo_->setColumnWidth(1, 160);
     todo_->setColumnWidth(2, 150);
     todo_->setColumnWidth(3, 90);
     todo_->setColumnWidth(4, 100);
+    todo_->setColumnWidth(5, 80);
     table->onOpen = [this](int row) { openTodoRow(row); };
     connect(todo_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openTodoRow(row); });
     todoLayout->addWidget(todo_);

@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -147,6 +149,17 @@ TEST_F(ShellSmoke, LoginRefusalIsShownAndTheDemoUserLogsIn) {
     EXPECT_FALSE(dialogs.log().contains(QStringLiteral("wrong-password")));
     EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
 
+    // Choosing a demo user fills the three fields.
+    dialog.demoBox()->setCurrentIndex(3);
+    Q_EMIT dialog.demoBox()->activated(3);
+    EXPECT_EQ(dialog.corpEdit()->text(), demoUsers()[2].corpCode);
+    EXPECT_EQ(dialog.userEdit()->text(), demoUsers()[2].userCode);
+    EXPECT_EQ(dialog.passwordEdit()->text(), demoPassword());
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(pngPath(QStringLiteral("login")), "PNG"));
+    dialog.hide();
+
     dialogs.boxes.clear();
     ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().toStdString();
@@ -234,4 +247,16 @@ TEST_F(ShellSmoke, TradesOfTheToDoListOpenForTheirNextStep) {
         }
         EXPECT_GE(opened, 1) << user << " has no " << expected << " in the to-do list";
     }
+
+    // A picture of the whole window: the checker's to-do list beside the function tree, with a
+    // function open in a second tab (on a real display the screen is grabbed).
+    ASSERT_EQ(window->openFunction(QStringLiteral("585006")), 0);
+    settle(window->formAt(window->tabs()->currentIndex()));
+    window->tabs()->setCurrentIndex(0);
+    window->resize(1200, 780);
+    QCoreApplication::processEvents();
+    const bool onScreen = QGuiApplication::platformName() == QStringLiteral("xcb");
+    const QPixmap shot = onScreen ? window->screen()->grabWindow(0) : window->grab();
+    EXPECT_TRUE(shot.save(pngPath(QStringLiteral("main-window")), "PNG"));
+    EXPECT_TRUE(window->closeAllForms());
 }
