@@ -18,6 +18,7 @@ struct Options {
     int sessionIdleSeconds = 30 * 60;        // a session unused this long expires
     int uploadKeepSeconds = 60 * 60;         // an upload no trade has taken is dropped after this
     int passwordIterations = 100000;         // PBKDF2 rounds for the passwords seeded
+    long benchRows = 0;                      // > 0: the benchmark account holds this many transactions
     // The server's clock; tests replace it. The accounting date is its local date.
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };

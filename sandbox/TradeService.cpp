@@ -1,5 +1,6 @@
 #include "TradeService.h"
 
+#include "BenchData.h"
 #include "Crypto.h"
 
 #include <iostream>
@@ -52,6 +53,7 @@ void TradeService::open() {
         }
         tx.commit();
     }
+    seedBenchAccount(db_, options_);
 }
 
 bool TradeService::validFileName(const std::string& name) {

@@ -11,6 +11,7 @@
 namespace {
 
 const char* const kUsage = R"(Usage: lxsandbox --db FILE [--host ADDRESS] [--trade-port N] [--file-port M]
+                 [--bench-rows N]
 
 Runs the sandbox trade server of the Lx cash-management client: SQLite storage in FILE
 (created and seeded with demo data on first start), trade requests on the trade port
@@ -20,6 +21,9 @@ Runs the sandbox trade server of the Lx cash-management client: SQLite storage i
   --host ADDRESS    address to listen on (default 127.0.0.1; keep it on loopback)
   --trade-port N    trade port, 0 = any free port (default 0)
   --file-port M     file port, 0 = any free port (default 0)
+  --bench-rows N    benchmarks: account 310100100099999 (enterprise 1001, RMB) holds exactly N
+                    transactions, all in the month before the accounting month (default 0: no
+                    such account; the demo data stay as they are)
   --help            show this text
 
 When both ports listen it prints one line:
@@ -60,6 +64,15 @@ int main(int argc, char** argv) {
                 std::cerr << "lxsandbox: bad file port: " << argv[i] << '\n';
                 return 2;
             }
+        } else if (arg == "--bench-rows" && hasValue) {
+            char* end = nullptr;
+            const char* text = argv[++i];
+            const long rows = std::strtol(text, &end, 10);
+            if (!*text || *end || rows < 0 || rows > 10'000'000) {
+                std::cerr << "lxsandbox: bad number of benchmark rows: " << text << '\n';
+                return 2;
+            }
+            options.benchRows = rows;
         } else {
             std::cerr << "lxsandbox: unknown or incomplete option: " << arg << "\n\n" << kUsage;
             return 2;
