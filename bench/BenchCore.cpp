@@ -1,0 +1,590 @@
+// Headless benchmarks: query to grid, grid memory and the growth curve (a "585001" reply of
+// lxsandbox's benchmark account), the batch data file, opening a form. Each goal is a ratio
+// against an anchor measured side by side in the same run (see README, "Benchmarks").
+
+#include "BenchSupport.h"
+
+#include <channel/LxHttpChannel.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <iconv.h>
+#include <map>
+#include <unistd.h>
+
+using namespace lxbench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long rowsFromEnvironment() {
+    const QByteArray text = qgetenv("LXBENCH_ROWS");
+    return text.isEmpty() ? 100000 : text.toLong();
+}
+
+// Keeps the last request and reply that went through the real channel.
+class RecordingChannel : public lxfw::TradeChannel {
+public:
+    explicit RecordingChannel(lxfw::TradeChannel* inner) : inner_(inner) {}
+    lxfw::TradeReply send(const QByteArray& requestXml, const QString& dataFilePath) override {
+        request = requestXml;
+        lxfw::TradeReply reply = inner_->send(requestXml, dataFilePath);
+        this->reply = reply.xml;
+        return reply;
+    }
+    QByteArray request;
+    QByteArray reply;
+
+private:
+    lxfw::TradeChannel* inner_;
+};
+
+// A "585001" reply of the benchmark account with `rows` rows, recorded from lxsandbox.
+struct Capture {
+    QByteArray request;
+    QByteArray reply;
+    double liveMs = 0;    // the query through the form against lxsandbox itself
+    double sandboxMs = 0; // a plain client's POST of the same request to lxsandbox
+};
+
+const Capture& capture(long rows) {
+    static std::map<long, Capture> captures;
+    auto found = captures.find(rows);
+    if (found != captures.end()) return found->second;
+    Capture& c = captures[rows];
+    Sandbox sandbox(rows);
+    useServer(sandbox.tradePort(), sandbox.filePort());
+    loginBankSide();
+    lxfw::TradeChannel* http = lxfw::Services::channel;
+    RecordingChannel recorder(http);
+    lxfw::Services::channel = &recorder;
+    std::vector<double> live;
+    std::vector<double> plain;
+    for (int i = 0; i < 3; ++i) {
+        lxui::Application::instance().destroyAllForms();
+        TfrmDockModuleBase* form = openDetailQuery();
+        auto start = Clock::now();
+        runQuery(form);
+        live.push_back(millisecondsSince(start));
+        start = Clock::now();
+        benchmark::DoNotOptimize(plainPost(sandbox.tradePort(), recorder.request));
+        plain.push_back(millisecondsSince(start));
+    }
+    lxui::Application::instance().destroyAllForms();
+    lxfw::Services::channel = http;
+    c.request = recorder.request;
+    c.reply = recorder.reply;
+    c.liveMs = median(live);
+    c.sandboxMs = median(plain);
+    return c;
+}
+
+struct QueryFigures {
+    double figureMs = 0;
+    double anchorMs = 0;
+    size_t rawBytes = 0;
+    size_t rows = 0;
+};
+
+// The query through the form against a replay of the recorded reply, and the anchor against
+// the same replay: a plain POST and a pugixml parse that copies every value. Interleaved.
+QueryFigures queryToGrid(const Capture& c, int rounds) {
+    ReplayServer replay(c.reply);
+    useServer(replay.port(), replay.port());
+    QueryFigures figures;
+    std::vector<double> figure;
+    std::vector<double> anchor;
+    std::string sink;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        const QByteArray body = plainPost(replay.port(), c.request);
+        const ParsedCopy parsed = parseAndCopy(body, sink);
+        anchor.push_back(millisecondsSince(start));
+        figures.rawBytes = parsed.valueBytes;
+        figures.rows = parsed.rows;
+
+        lxui::Application::instance().destroyAllForms();
+        TfrmDockModuleBase* form = openDetailQuery();
+        start = Clock::now();
+        runQuery(form);
+        figure.push_back(millisecondsSince(start));
+        if (static_cast<size_t>(listGrid(form)->rowCount()) != parsed.rows) {
+            std::fprintf(stderr, "bench: the grid holds %d rows, the reply %zu\n", listGrid(form)->rowCount(),
+                         parsed.rows);
+            std::exit(2);
+        }
+    }
+    lxui::Application::instance().destroyAllForms();
+    figures.figureMs = median(figure);
+    figures.anchorMs = median(anchor);
+    return figures;
+}
+
+struct GridMemory {
+    size_t resident = 0;
+    size_t heap = 0;
+    size_t storage = 0;
+    double allocationsPerCell = 0;
+};
+
+// Resident memory a fresh grdList gains when the reply fills it (the rule LxSubmitTrade applies).
+GridMemory gridMemory(const Capture& c) {
+    TfrmDockModuleBase* form = openDetailQuery();
+    lxui::Grid* grid = listGrid(form);
+    TLxXMLDoc doc;
+    QString error;
+    doc.loadXml(c.reply, error);
+    TLxStrQuery rows;
+    rows.assign(doc);
+    trimHeap();
+    const size_t resident = residentBytes();
+    const size_t heap = heapInUse();
+    const uint64_t allocations = allocationCount();
+    lxfw::fillGrid(*grid, rows);
+    GridMemory m;
+    m.allocationsPerCell = static_cast<double>(allocationCount() - allocations) /
+                           (static_cast<double>(grid->rowCount()) * grid->columnCount());
+    m.resident = residentBytes() - resident;
+    m.heap = heapInUse() - heap;
+    m.storage = grid->storageBytes();
+    lxui::Application::instance().destroyAllForms();
+    return m;
+}
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+void BM_QueryToGrid(benchmark::State& state) {
+    const long rows = rowsFromEnvironment();
+    for (auto _ : state) {
+        const Capture& c = capture(rows);
+        const QueryFigures q = queryToGrid(c, 5);
+        state.counters["figure_ms"] = q.figureMs;
+        state.counters["anchor_ms"] = q.anchorMs;
+        state.counters["ratio"] = q.figureMs / q.anchorMs;
+        reportGoal("query to grid", q.figureMs, q.anchorMs, 2.0, "ms");
+        char line[256];
+        std::snprintf(
+            line, sizeof line,
+            "query to grid: %zu rows, reply %.1f MB, raw field bytes %.1f MB; against lxsandbox itself "
+            "%.0f ms, of which the server (a plain POST) %.0f ms",
+            q.rows, c.reply.size() / kMB, q.rawBytes / kMB, c.liveMs, c.sandboxMs);
+        reportInfo(line);
+
+        const GridMemory m = gridMemory(c);
+        state.counters["grid_MB"] = m.resident / kMB;
+        reportGoal("grid memory", m.resident / kMB, q.rawBytes / kMB, 2.0, "MB");
+        std::snprintf(line, sizeof line,
+                      "grid memory: heap %.1f MB, cell storage %.1f MB, %.3f allocations per cell "
+                      "(a QString per cell would be >= 1)",
+                      m.heap / kMB, m.storage / kMB, m.allocationsPerCell);
+        reportInfo(line);
+    }
+}
+BENCHMARK(BM_QueryToGrid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Growth(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string curve = "growth (query to grid, replayed):";
+        double perRowFirst = 0;
+        double perRowLast = 0;
+        double bytesPerRowFirst = 0;
+        double bytesPerRowLast = 0;
+        for (long rows : {1000L, 10000L, 100000L}) {
+            const Capture& c = capture(rows);
+            const QueryFigures q = queryToGrid(c, rows >= 100000 ? 3 : 5);
+            const GridMemory m = gridMemory(c);
+            char part[160];
+            std::snprintf(part, sizeof part, " %ldk rows %.1f ms %.1f MB;", rows / 1000, q.figureMs,
+                          m.resident / kMB);
+            curve += part;
+            const double perRow = q.figureMs / static_cast<double>(rows);
+            const double bytesPerRow = static_cast<double>(m.heap) / static_cast<double>(rows);
+            if (rows == 10000) {
+                perRowFirst = perRow;
+                bytesPerRowFirst = bytesPerRow;
+            }
+            perRowLast = perRow;
+            bytesPerRowLast = bytesPerRow;
+        }
+        char tail[200];
+        std::snprintf(tail, sizeof tail,
+                      " time per row 100k/10k %.2fx, heap per row 100k/10k %.2fx (1.00 = linear)",
+                      perRowLast / perRowFirst, bytesPerRowLast / bytesPerRowFirst);
+        reportInfo(curve + tail);
+    }
+}
+BENCHMARK(BM_Growth)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- batch data file ----
+
+// A batch entry form as the packages write them: the rows of its grid go to the data file.
+class BatchForm : public TfrmDockModuleBase {
+public:
+    explicit BatchForm(const TModuleInfo& info)
+        : TfrmDockModuleBase(QStringLiteral("frmBenchBatch"), info, akInput) {
+        grdList = add<lxui::Grid>(QStringLiteral("grdList"));
+        for (const char* name :
+             {"ACNO", "ACNAME", "CUR_CODE", "AMT", "OPP_ACNO", "OPP_ACNAME", "PURPOSE", "REMARK"})
+            grdList->addColumn(QString::fromLatin1(name), lxui::ColumnKind::Text, QString::fromLatin1(name));
+    }
+    int SaveTradeDataToFile(QString& fileName, QString& errorText) override {
+        QStringList header;
+        for (int col = 0; col < grdList->columnCount(); ++col)
+            header << grdList->column(col)->name();
+        return WriteTradeDataFile(fileName, errorText, header, grdList->rowCount(), [this](int row) {
+            QStringList values;
+            for (int col = 0; col < grdList->columnCount(); ++col)
+                values << grdList->cell(col, row);
+            return values;
+        });
+    }
+    lxui::Grid* grdList;
+};
+
+// The rows: 8 fields, half of them Chinese.
+std::vector<std::vector<std::string>> batchRows(int count) {
+    const char* names[] = {"上海东方精密机械有限公司", "苏州恒通电子科技有限公司", "杭州之江包装材料有限公司",
+                           "广州南粤物流股份有限公司"};
+    const char* purposes[] = {"原材料采购货款", "物流运输费", "厂房租金", "代发工资"};
+    const char* remarks[] = {"二〇二五年第三季度", "合同号甲乙丙", "预付款", "尾款结清"};
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"3101001000" + std::to_string(10000 + i % 90000), names[i % 4], "01",
+                        std::to_string(1000 + i % 9000) + "." + std::to_string(10 + i % 90),
+                        "62270010203" + std::to_string(1000 + i % 9000), names[(i + 1) % 4], purposes[i % 4],
+                        remarks[(i + 2) % 4]});
+    return rows;
+}
+
+// The anchor's table: GBK bytes of every character of the basic plane.
+const std::vector<uint16_t>& anchorTable() {
+    static std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(0x10000, 0);
+        iconv_t cd = iconv_open("GBK", "UCS-2LE");
+        for (uint32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000) continue;
+            char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            char out[4];
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = 2;
+            size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2)
+                t[c] =
+                    static_cast<uint16_t>((static_cast<uint8_t>(out[0]) << 8) | static_cast<uint8_t>(out[1]));
+        }
+        iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
+
+// UTF-8 to GBK through the table; false on a character GBK cannot hold.
+bool utf8ToGbk(const std::string& in, std::string& out) {
+    const std::vector<uint16_t>& table = anchorTable();
+    out.resize(in.size());
+    size_t o = 0;
+    for (size_t i = 0; i < in.size();) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        uint32_t code;
+        if (c < 0x80) {
+            out[o++] = static_cast<char>(c);
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu);
+            i += 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(in[i + 1]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(in[i + 2]) & 0x3Fu);
+            i += 3;
+        } else {
+            return false;
+        }
+        const uint16_t g = table[code];
+        if (!g) return false;
+        out[o++] = static_cast<char>(g >> 8);
+        out[o++] = static_cast<char>(g & 0xFF);
+    }
+    out.resize(o);
+    return true;
+}
+
+void BM_BatchFile(benchmark::State& state) {
+    constexpr int kRows = 100000;
+    const auto rows = batchRows(kRows);
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("999001");
+    info.FuncName = QStringLiteral("批量");
+    auto* form = new BatchForm(info);
+    form->grdList->beginUpdate();
+    std::vector<std::string_view> values(8);
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < 8; ++i)
+            values[i] = row[i];
+        form->grdList->appendRowUtf8(values);
+    }
+    form->grdList->endUpdate();
+    // The same text as UTF-8 in the data file's layout.
+    std::string utf8 = "ACNO|ACNAME|CUR_CODE|AMT|OPP_ACNO|OPP_ACNAME|PURPOSE|REMARK|\r\n";
+    for (const auto& row : rows) {
+        for (const std::string& value : row)
+            utf8 += value + "|";
+        utf8 += "\r\n";
+    }
+    anchorTable();
+    const QString anchorPath = LxGetTempPath() + QStringLiteral("anchor.dat");
+
+    auto& app = lxui::Application::instance();
+    auto runFigure = [&](bool qtPump) {
+        app.processMessagesHook =
+            qtPump ? std::function<void()>([] { QCoreApplication::processEvents(); }) : nullptr;
+        QString fileName = QStringLiteral("bench");
+        QString error;
+        const auto start = Clock::now();
+        if (form->SaveTradeDataToFile(fileName, error) < 0) {
+            std::fprintf(stderr, "bench: %s\n", error.toLocal8Bit().constData());
+            std::exit(2);
+        }
+        const double ms = millisecondsSince(start);
+        app.processMessagesHook = nullptr;
+        QFile::remove(LxGetTempPath() + fileName);
+        return ms;
+    };
+    for (auto _ : state) {
+        std::vector<double> figure;
+        std::vector<double> headless;
+        std::vector<double> anchor;
+        size_t gbkBytes = 0;
+        for (int i = 0; i < 5; ++i) {
+            auto start = Clock::now();
+            std::string gbk;
+            if (!utf8ToGbk(utf8, gbk)) std::exit(2);
+            const int fd =
+                ::open(anchorPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::write(fd, gbk.data(), gbk.size()) != static_cast<ssize_t>(gbk.size()))
+                std::exit(2);
+            ::close(fd);
+            anchor.push_back(millisecondsSince(start));
+            gbkBytes = gbk.size();
+            QFile::remove(anchorPath);
+
+            figure.push_back(runFigure(true));
+            headless.push_back(runFigure(false));
+        }
+        const double f = median(figure);
+        const double a = median(anchor);
+        state.counters["figure_ms"] = f;
+        state.counters["anchor_ms"] = a;
+        reportGoal("batch file", f, a, 3.0, "ms");
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "batch file: %d rows, %.1f MB GBK; with the headless pump instead of Qt's %.1f ms",
+                      kRows, gbkBytes / kMB, median(headless));
+        reportInfo(line);
+    }
+    delete form;
+}
+BENCHMARK(BM_BatchFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- opening a form ----
+
+// What a form holds, as a plan to build the same controls on a bare base form.
+struct ControlPlan {
+    enum Kind {
+        Panel,
+        Label,
+        Edit,
+        ButtonEdit,
+        CodeSelect,
+        NumberEdit,
+        DateEdit,
+        ComboBox,
+        CheckBox,
+        Grid,
+        Toolbar,
+        ToolbarItem,
+        Timer,
+        Other
+    };
+    Kind kind;
+    QString name;
+    int parent; // index in the plan, -1 = the form
+    int columns = 0;
+};
+
+std::vector<ControlPlan> planOf(const lxui::Form& form) {
+    std::vector<ControlPlan> plan;
+    std::map<const lxui::Component*, int> index;
+    for (const auto& owned : form.components()) {
+        const lxui::Component* c = owned.get();
+        ControlPlan p{ControlPlan::Other, c->name(), -1};
+        using namespace lxui;
+        if (dynamic_cast<const lxui::CodeSelect*>(c))
+            p.kind = ControlPlan::CodeSelect;
+        else if (dynamic_cast<const lxui::ButtonEdit*>(c))
+            p.kind = ControlPlan::ButtonEdit;
+        else if (dynamic_cast<const lxui::NumberEdit*>(c))
+            p.kind = ControlPlan::NumberEdit;
+        else if (dynamic_cast<const lxui::Edit*>(c))
+            p.kind = ControlPlan::Edit;
+        else if (dynamic_cast<const lxui::DateEdit*>(c))
+            p.kind = ControlPlan::DateEdit;
+        else if (dynamic_cast<const lxui::ComboBox*>(c))
+            p.kind = ControlPlan::ComboBox;
+        else if (dynamic_cast<const lxui::CheckBox*>(c))
+            p.kind = ControlPlan::CheckBox;
+        else if (auto* g = dynamic_cast<const lxui::Grid*>(c)) {
+            p.kind = ControlPlan::Grid;
+            p.columns = g->columnCount();
+        } else if (dynamic_cast<const lxui::Label*>(c))
+            p.kind = ControlPlan::Label;
+        else if (dynamic_cast<const lxui::Panel*>(c))
+            p.kind = ControlPlan::Panel;
+        else if (dynamic_cast<const lxui::Toolbar*>(c))
+            p.kind = ControlPlan::Toolbar;
+        else if (dynamic_cast<const lxui::ToolbarItem*>(c))
+            p.kind = ControlPlan::ToolbarItem;
+        else if (dynamic_cast<const lxui::Timer*>(c))
+            p.kind = ControlPlan::Timer;
+        if (auto* control = dynamic_cast<const lxui::Control*>(c); control && control->parent() != &form) {
+            auto it = index.find(control->parent());
+            p.parent = it == index.end() ? -1 : it->second;
+        }
+        if (p.kind == ControlPlan::ToolbarItem) {
+            for (const auto& [component, at] : index)
+                if (auto* bar = dynamic_cast<const lxui::Toolbar*>(component))
+                    for (const auto* item : bar->items())
+                        if (item == c) p.parent = at;
+        }
+        if (p.name == QStringLiteral("tmrClose")) continue; // the bare base form has its own
+        index[c] = static_cast<int>(plan.size());
+        plan.push_back(p);
+    }
+    return plan;
+}
+
+// A bare base form with the controls of the plan.
+TfrmBase* buildBare(const std::vector<ControlPlan>& plan) {
+    auto* form = new TfrmBase(QStringLiteral("frmBare"));
+    std::vector<lxui::Component*> built(plan.size(), nullptr);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const ControlPlan& p = plan[i];
+        lxui::Container* parent = form;
+        if (p.parent >= 0)
+            if (auto* container = dynamic_cast<lxui::Container*>(built[static_cast<size_t>(p.parent)]))
+                parent = container;
+        switch (p.kind) {
+        case ControlPlan::Panel:
+            built[i] = parent->add<lxui::Panel>(p.name);
+            break;
+        case ControlPlan::Label:
+            built[i] = parent->add<lxui::Label>(p.name);
+            break;
+        case ControlPlan::Edit:
+            built[i] = parent->add<lxui::Edit>(p.name);
+            break;
+        case ControlPlan::ButtonEdit:
+            built[i] = parent->add<lxui::ButtonEdit>(p.name);
+            break;
+        case ControlPlan::CodeSelect:
+            built[i] = parent->add<lxui::CodeSelect>(p.name);
+            break;
+        case ControlPlan::NumberEdit:
+            built[i] = parent->add<lxui::NumberEdit>(p.name);
+            break;
+        case ControlPlan::DateEdit:
+            built[i] = parent->add<lxui::DateEdit>(p.name);
+            break;
+        case ControlPlan::ComboBox:
+            built[i] = parent->add<lxui::ComboBox>(p.name);
+            break;
+        case ControlPlan::CheckBox:
+            built[i] = parent->add<lxui::CheckBox>(p.name);
+            break;
+        case ControlPlan::Grid: {
+            auto* grid = parent->add<lxui::Grid>(p.name);
+            for (int col = 0; col < p.columns; ++col)
+                grid->addColumn(QStringLiteral("col%1").arg(col), lxui::ColumnKind::Text,
+                                QStringLiteral("列"));
+            built[i] = grid;
+            break;
+        }
+        case ControlPlan::Toolbar:
+            built[i] = parent->add<lxui::Toolbar>(p.name);
+            break;
+        case ControlPlan::ToolbarItem:
+            if (p.parent >= 0)
+                if (auto* bar = dynamic_cast<lxui::Toolbar*>(built[static_cast<size_t>(p.parent)]))
+                    built[i] = bar->addItem(p.name, p.name);
+            break;
+        case ControlPlan::Timer:
+            built[i] = form->addComponent<lxui::Timer>(p.name);
+            break;
+        case ControlPlan::Other:
+            built[i] = parent->add<lxui::Panel>(p.name);
+            break;
+        }
+    }
+    return form;
+}
+
+void BM_OpenForm(benchmark::State& state) {
+    for (auto _ : state) {
+        lxui::Application::instance().destroyAllForms();
+        const std::vector<ControlPlan> plan = planOf(*openDetailQuery());
+        lxui::Application::instance().destroyAllForms();
+        std::vector<double> figure;
+        std::vector<double> anchor;
+        for (int i = 0; i < 41; ++i) {
+            auto start = Clock::now();
+            TfrmDockModuleBase* form = openFunction(QStringLiteral("585001"), QStringLiteral("明细对账查询"));
+            figure.push_back(millisecondsSince(start));
+            if (!form || !form->InitError.isEmpty()) std::exit(2);
+            lxui::Application::instance().destroyAllForms();
+
+            start = Clock::now();
+            TfrmBase* bare = buildBare(plan);
+            anchor.push_back(millisecondsSince(start));
+            delete bare;
+        }
+        const double f = median(figure);
+        const double a = median(anchor);
+        state.counters["figure_ms"] = f;
+        state.counters["anchor_ms"] = a;
+        reportGoal("open a form", f * 1000, a * 1000, 1.5, "us");
+        char line[160];
+        std::snprintf(line, sizeof line, "open a form: \"585001\" holds %zu components", plan.size() + 1);
+        reportInfo(line);
+    }
+}
+BENCHMARK(BM_OpenForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Environment environment;
+    // The open-a-form figures need a session (code tables): one login to the smallest database.
+    {
+        Sandbox sandbox(1000);
+        useServer(sandbox.tradePort(), sandbox.filePort());
+        loginBankSide();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const int missed = printGoals();
+    return missed > 0 ? 1 : 0;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// What the benchmark programs share: a private configuration folder, lxsandbox with a benchmark
+// account, the login, the reconciliation package loaded as the shell loads it, a replay server
+// that serves recorded reply bytes over loopback, process memory figures and the goal table.
+
+#include <LxBaseForms.h>
+#include <LxFramework.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lxbench {
+
+// ---- environment ----
+
+// Private configuration and temporary folders (LX_CONFIG_DIR, TMPDIR) and gLxSysConfig.
+class Environment {
+public:
+    Environment();
+    ~Environment();
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// lxsandbox on free loopback ports, its benchmark account holding `rows` transactions. The
+// database stays in the build folder, so the next run does not seed again.
+class Sandbox {
+public:
+    explicit Sandbox(long rows);
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+    bool running() const { return tradePort_ > 0; }
+    int tradePort() const { return tradePort_; }
+    int filePort() const { return filePort_; }
+
+private:
+    int pid_ = -1;
+    int tradePort_ = 0;
+    int filePort_ = 0;
+};
+
+// Points gLxSysConfig at 127.0.0.1 and the ports (installing the real HTTP channel).
+void useServer(int tradePort, int filePort);
+// Logs in bank-side (the benchmark account is queried by number); aborts on failure.
+void loginBankSide();
+
+// ---- the reconciliation package ----
+
+using LoadModuleFunction = int (*)(TModuleInfo*, bool*);
+// LoadModule of the LxReconcile plug-in, loaded with dlopen as the shell loads packages.
+LoadModuleFunction reconcilePackage();
+// Opens a function through the package; returns the form it showed (null on failure).
+TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcName = QString());
+// The detail query form with its conditions set for the benchmark account.
+TfrmDockModuleBase* openDetailQuery();
+// Runs the form's query (the standard query sequence: LxSubmitTrade into grdList); aborts on a
+// failure.
+void runQuery(TfrmDockModuleBase* form);
+lxui::Grid* listGrid(TfrmDockModuleBase* form);
+
+// ---- replay over loopback ----
+
+// Answers every HTTP request on a loopback port with the same reply bytes (HTTP/1.1, then
+// closes the connection), so the client and the anchor see the same server cost: nearly none.
+class ReplayServer {
+public:
+    explicit ReplayServer(QByteArray reply);
+    ~ReplayServer();
+    int port() const { return port_; }
+
+private:
+    void serve();
+    QByteArray reply_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A plain HTTP POST over a socket; returns the reply body.
+QByteArray plainPost(int port, const QByteArray& body);
+
+// ---- the anchor's parse ----
+
+struct ParsedCopy {
+    size_t rows = 0;
+    size_t values = 0;
+    size_t valueBytes = 0; // the reply's raw field bytes
+};
+// pugixml parse of a reply, every row value copied into one buffer.
+ParsedCopy parseAndCopy(const QByteArray& reply, std::string& sink);
+
+// ---- memory ----
+
+// Resident set of the process in bytes.
+size_t residentBytes();
+// Heap bytes in use (malloc'd and mapped).
+size_t heapInUse();
+// Returns freed heap memory to the system, so a following resident figure starts clean.
+void trimHeap();
+// Allocation calls counted by the program's malloc wrapper (0 when it has none).
+uint64_t allocationCount();
+
+// ---- results ----
+
+double median(std::vector<double> values);
+
+// One line of the goal table.
+void reportGoal(const std::string& goal, double figure, double anchor, double target,
+                const std::string& unit);
+// A line of information (no goal).
+void reportInfo(const std::string& text);
+// Prints the goal table and the information lines; returns the number of missed goals.
+int printGoals();
+
+} // namespace lxbench
