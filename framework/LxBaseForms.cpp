@@ -280,6 +280,19 @@ int TfrmDockModuleBase::RunQuery(const QString& trCode, const std::function<void
     return result;
 }
 
+int TfrmDockModuleBase::RunLookup(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields,
+                                  QString& message, QString& detail) {
+    message.clear();
+    detail.clear();
+    if (LxInitXMLHead(XmlDoc, detail) < 0) {
+        message = QStringLiteral("初始化报文头出错！");
+        return -1;
+    }
+    XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+    if (appendFields) appendFields(XmlDoc);
+    return LxSubmitTrade(XmlDoc, StrQuery, message, detail, nullptr, true, nullptr, false);
+}
+
 int TfrmDockModuleBase::SaveTradeDataToFile(QString& fileName, QString& errorText) {
     fileName += QStringLiteral(".dat");
     errorText.clear();

@@ -179,9 +179,16 @@ protected:
     // processed after each row; written under LxGetTempPath().
     int WriteTradeDataFile(QString& fileName, QString& errorText, const QStringList& header, int rowCount,
                            const std::function<QStringList(int row)>& rowValues);
+    // A look-up for the form's own use: head, "tr_code", the body from `appendFields`, sent
+    // without the wait window; the reply rows land in StrQuery.
+    int RunLookup(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields,
+                  QString& message, QString& detail);
     // Shows the success message of a submission (with the voucher question where the package
     // prints vouchers and the trade is done).
     void ShowSubmitSuccess();
+    // What follows every successful submission: the success message, the to-do list where the
+    // package keeps it current, Modified cleared.
+    void SubmissionDone();
     // Opens another function with this form's CallerRecord as CallerData.
     int OpenFunction(const QString& funcCode);
     // Shows a check's message and focuses the control (bringing its page to the front).

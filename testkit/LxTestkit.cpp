@@ -15,30 +15,25 @@ void ScriptedDialogs::information(const QString& text, bool emphasis) {
     boxes.push_back({Box::Information, text, {}, emphasis, 0});
 }
 
-int ScriptedDialogs::question(const QString& text, bool) {
+int ScriptedDialogs::nextAnswer(Box::Kind kind, const QString& text, int unexpected) {
     int answer = defaultAnswer;
     if (!answers.empty()) {
         answer = answers.front();
         answers.pop_front();
     } else if (answer < 0) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
-        answer = lxfw::IdNo;
+        answer = unexpected;
     }
-    boxes.push_back({Box::Question, text, {}, false, answer});
+    boxes.push_back({kind, text, {}, false, answer});
     return answer;
 }
 
+int ScriptedDialogs::question(const QString& text, bool) {
+    return nextAnswer(Box::Question, text, lxfw::IdNo);
+}
+
 int ScriptedDialogs::questionEx(const QString& text, bool) {
-    int answer = defaultAnswer;
-    if (!answers.empty()) {
-        answer = answers.front();
-        answers.pop_front();
-    } else if (answer < 0) {
-        ADD_FAILURE() << "unexpected question: " << text.toStdString();
-        answer = lxfw::IdCancel;
-    }
-    boxes.push_back({Box::QuestionEx, text, {}, false, answer});
-    return answer;
+    return nextAnswer(Box::QuestionEx, text, lxfw::IdCancel);
 }
 
 void ScriptedDialogs::error(const QString& text, const QString& detail) {

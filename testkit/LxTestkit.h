@@ -69,6 +69,9 @@ public:
     // The texts of the boxes of one kind.
     QStringList texts(Box::Kind kind) const;
     void clear() { boxes.clear(); }
+
+private:
+    int nextAnswer(Box::Kind kind, const QString& text, int unexpected);
 };
 
 // ---- trade channel ----

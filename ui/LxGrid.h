@@ -195,6 +195,8 @@ private:
     void rowsChanged();
     void cellsChanged();
     void compactIfWasteful();
+    // The selection a person's click or key gives (single, Ctrl toggles, Shift extends).
+    void selectByUser(int row, SelectMode mode);
 
     std::vector<std::unique_ptr<GridColumn>> columns_;
     int slotCount_ = 0;

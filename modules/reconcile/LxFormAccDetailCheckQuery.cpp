@@ -277,20 +277,18 @@ QString TfrmAccDetailCheckQuery::Init() {
 }
 
 int TfrmAccDetailCheckQuery::QueryCorpAccount(QString& message, QString& detail) {
-    message.clear();
-    detail.clear();
-    if (LxInitXMLHead(XmlDoc, detail) < 0) {
-        message = QStringLiteral("初始化报文头出错！");
-        return -1;
-    }
-    XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("200018"));
-    XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("zpm_corp_no"),
-                           gLxSysConfig->GetCorpCode());
-    XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), QString());
-    XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acname"), QString());
-    XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("cur_code"),
-                           cbbCurrType->visible() ? QString() : gLxSysParam.CurrCode);
-    if (LxSubmitTrade(XmlDoc, StrQuery, message, detail, nullptr, true, nullptr, false) < 0) return -1;
+    const int result = RunLookup(
+        QStringLiteral("200018"),
+        [this](TLxXMLDoc& doc) {
+            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("zpm_corp_no"),
+                                gLxSysConfig->GetCorpCode());
+            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), QString());
+            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acname"), QString());
+            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("cur_code"),
+                                cbbCurrType->visible() ? QString() : gLxSysParam.CurrCode);
+        },
+        message, detail);
+    if (result < 0) return result;
     edtAccNo2->Clear();
     for (int row = 1; row <= StrQuery.RowCount(); ++row) {
         if (LxCheckLimitFlag(QStringLiteral("0000001"),

@@ -119,16 +119,14 @@ QString TfrmBankCheckAccount::Init() {
 }
 
 int TfrmBankCheckAccount::QueryCorpAccount(QString& message, QString& detail) {
-    message.clear();
-    detail.clear();
-    if (LxInitXMLHead(XmlDoc, detail) < 0) {
-        message = QStringLiteral("初始化报文头出错！");
-        return -1;
-    }
-    XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585010"));
-    XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("zpm_corp_no"),
-                           gLxSysConfig->GetCorpCode());
-    if (LxSubmitTrade(XmlDoc, StrQuery, message, detail, nullptr, true, nullptr, false) < 0) return -1;
+    const int result = RunLookup(
+        QStringLiteral("585010"),
+        [](TLxXMLDoc& doc) {
+            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("zpm_corp_no"),
+                                gLxSysConfig->GetCorpCode());
+        },
+        message, detail);
+    if (result < 0) return result;
     edtAccNo->Clear();
     for (int row = 1; row <= StrQuery.RowCount(); ++row)
         edtAccNo->AddItem(StrQuery.GetFieldValue(QStringLiteral("acno"), row), QString());
