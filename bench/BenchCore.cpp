@@ -129,6 +129,41 @@ QueryFigures queryToGrid(const Capture& c, int rounds) {
     return figures;
 }
 
+// Where the figure's time goes, step by step, on the same replay.
+std::string queryStages(const Capture& c) {
+    ReplayServer replay(c.reply);
+    useServer(replay.port(), replay.port());
+    std::vector<double> send, load, fill, footer;
+    for (int i = 0; i < 3; ++i) {
+        TfrmDockModuleBase* form = openDetailQuery();
+        lxui::Grid* grid = listGrid(form);
+        auto start = Clock::now();
+        lxfw::TradeReply reply = lxfw::Services::channel->send(c.request, QString());
+        send.push_back(millisecondsSince(start));
+        start = Clock::now();
+        TLxXMLDoc doc;
+        QString error;
+        doc.loadXml(reply.xml, error);
+        TLxStrQuery rows;
+        rows.assign(doc);
+        load.push_back(millisecondsSince(start));
+        start = Clock::now();
+        lxfw::fillGrid(*grid, rows);
+        fill.push_back(millisecondsSince(start));
+        start = Clock::now();
+        grid->calculateFooter();
+        footer.push_back(millisecondsSince(start));
+        lxui::Application::instance().destroyAllForms();
+    }
+    char line[300];
+    std::snprintf(
+        line, sizeof line,
+        "query to grid, steps: channel (HTTP and its check parse) %.0f ms, reply parse %.0f ms, grid fill "
+        "with footers %.0f ms (footers alone %.0f ms)",
+        median(send), median(load), median(fill), median(footer));
+    return line;
+}
+
 struct GridMemory {
     size_t resident = 0;
     size_t heap = 0;
@@ -179,6 +214,7 @@ void BM_QueryToGrid(benchmark::State& state) {
             q.rows, c.reply.size() / kMB, q.rawBytes / kMB, c.liveMs, c.sandboxMs);
         reportInfo(line);
 
+        reportInfo(queryStages(c));
         const GridMemory m = gridMemory(c);
         state.counters["grid_MB"] = m.resident / kMB;
         reportGoal("grid memory", m.resident / kMB, q.rawBytes / kMB, 2.0, "MB");
@@ -352,12 +388,12 @@ void BM_BatchFile(benchmark::State& state) {
             qtPump ? std::function<void()>([] { QCoreApplication::processEvents(); }) : nullptr;
         QString fileName = QStringLiteral("bench");
         QString error;
-        const auto start = Clock::now();
+        const double start = threadCpuMs();
         if (form->SaveTradeDataToFile(fileName, error) < 0) {
             std::fprintf(stderr, "bench: %s\n", error.toLocal8Bit().constData());
             std::exit(2);
         }
-        const double ms = millisecondsSince(start);
+        const double ms = threadCpuMs() - start;
         app.processMessagesHook = nullptr;
         QFile::remove(LxGetTempPath() + fileName);
         return ms;
@@ -368,7 +404,7 @@ void BM_BatchFile(benchmark::State& state) {
         std::vector<double> anchor;
         size_t gbkBytes = 0;
         for (int i = 0; i < 5; ++i) {
-            auto start = Clock::now();
+            double start = threadCpuMs();
             std::string gbk;
             if (!utf8ToGbk(utf8, gbk)) std::exit(2);
             const int fd =
@@ -376,7 +412,7 @@ void BM_BatchFile(benchmark::State& state) {
             if (fd < 0 || ::write(fd, gbk.data(), gbk.size()) != static_cast<ssize_t>(gbk.size()))
                 std::exit(2);
             ::close(fd);
-            anchor.push_back(millisecondsSince(start));
+            anchor.push_back(threadCpuMs() - start);
             gbkBytes = gbk.size();
             QFile::remove(anchorPath);
 
@@ -548,15 +584,15 @@ void BM_OpenForm(benchmark::State& state) {
         std::vector<double> figure;
         std::vector<double> anchor;
         for (int i = 0; i < 41; ++i) {
-            auto start = Clock::now();
+            double start = threadCpuMs();
             TfrmDockModuleBase* form = openFunction(QStringLiteral("585001"), QStringLiteral("明细对账查询"));
-            figure.push_back(millisecondsSince(start));
+            figure.push_back(threadCpuMs() - start);
             if (!form || !form->InitError.isEmpty()) std::exit(2);
             lxui::Application::instance().destroyAllForms();
 
-            start = Clock::now();
+            start = threadCpuMs();
             TfrmBase* bare = buildBare(plan);
-            anchor.push_back(millisecondsSince(start));
+            anchor.push_back(threadCpuMs() - start);
             delete bare;
         }
         const double f = median(figure);

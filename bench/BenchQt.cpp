@@ -16,23 +16,18 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 using namespace lxbench;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 const QSize kFormSize(1200, 800);
 
@@ -58,8 +53,10 @@ QWidget* handWrittenForm(const lxui::Form& form) {
         if (auto* bar = dynamic_cast<const lxui::Toolbar*>(c)) {
             auto* toolbar = new QToolBar(root);
             toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            // Icons are loaded once, as a hand-written program would.
+            static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
             for (const lxui::ToolbarItem* item : bar->items())
-                if (item->visible()) toolbar->addAction(item->caption());
+                if (item->visible()) toolbar->addAction(icon, item->caption());
             layout->addWidget(toolbar);
             continue;
         }
@@ -159,12 +156,12 @@ private:
 // Scrolls a table through its rows in `steps` jumps, repainting the visible rows each time.
 double scrollThrough(QTableView* table, int steps) {
     QScrollBar* bar = table->verticalScrollBar();
-    const auto start = Clock::now();
+    const double start = threadCpuMs();
     for (int i = 0; i < steps; ++i) {
         bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * i / (steps - 1)));
         table->viewport()->repaint();
     }
-    return millisecondsSince(start);
+    return threadCpuMs() - start;
 }
 
 void BM_DrawForm(benchmark::State& state) {
@@ -174,18 +171,18 @@ void BM_DrawForm(benchmark::State& state) {
         std::vector<double> figure;
         std::vector<double> anchor;
         for (int i = 0; i < 15; ++i) {
-            auto start = Clock::now();
+            double start = threadCpuMs();
             lxqt::FormRenderer* renderer = lxqt::FormRenderer::render(*form);
             renderer->flush();
             drawOffscreen(renderer->widget());
-            figure.push_back(millisecondsSince(start));
+            figure.push_back(threadCpuMs() - start);
             delete renderer->widget();
             QCoreApplication::processEvents();
 
-            start = Clock::now();
+            start = threadCpuMs();
             QWidget* plain = handWrittenForm(*form);
             drawOffscreen(plain);
-            anchor.push_back(millisecondsSince(start));
+            anchor.push_back(threadCpuMs() - start);
             delete plain;
             QCoreApplication::processEvents();
         }

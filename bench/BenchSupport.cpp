@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -330,6 +331,14 @@ void trimHeap() {
 
 uint64_t allocationCount() {
     return lxbench_allocation_count ? lxbench_allocation_count() : 0;
+}
+
+// ---- time ----
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // ---- results ----

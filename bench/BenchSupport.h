@@ -111,6 +111,12 @@ void trimHeap();
 // Allocation calls counted by the program's malloc wrapper (0 when it has none).
 uint64_t allocationCount();
 
+// ---- time ----
+
+// CPU time of the calling thread in milliseconds: for figures that run on one thread, it leaves
+// out the time other programs of a busy machine take the processor away.
+double threadCpuMs();
+
 // ---- results ----
 
 double median(std::vector<double> values);
