@@ -428,6 +428,17 @@ int lxfw::LxLogin(const QString& corpCode, const QString& userCode, const QStrin
     return 0;
 }
 
+int lxfw::LxLogout(QString& text, QString& detail) {
+    if (!Session::instance().loggedIn) return 0;
+    TLxXMLDoc doc;
+    LxInitXMLHead(doc, detail);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("000002"));
+    const int result = exchange(doc, text, detail, false);
+    Session::instance().clear();
+    if (gLxSysConfig) gLxSysConfig->SessionId.clear();
+    return result;
+}
+
 int lxfw::LxLoadTodoList(TLxStrQuery& todo, QString& text, QString& detail) {
     TLxXMLDoc doc;
     LxInitXMLHead(doc, detail);

@@ -157,6 +157,8 @@ struct FunctionInfo {
     QString name;
     QString package;
     bool needVoucher = false;
+    bool menu = true;    // an entry of the function tree (false: opened from a form or the to-do list)
+    QString packageName; // the package's display name
 };
 
 // What the login brought: code tables, the function list, the to-do list.
@@ -172,6 +174,8 @@ struct LXFRAMEWORK_EXPORT Session {
 // Logs in through the trade channel and fills the globals and the session.
 LXFRAMEWORK_EXPORT int LxLogin(const QString& corpCode, const QString& userCode, const QString& password,
                                QString& text, QString& detail);
+// Ends the session on the server (the client exits or another user logs in).
+LXFRAMEWORK_EXPORT int LxLogout(QString& text, QString& detail);
 // Reloads the to-do list of the logged-in user.
 LXFRAMEWORK_EXPORT int LxLoadTodoList(TLxStrQuery& todo, QString& text, QString& detail);
 // Fetches a trade's saved request and details (for opening it from the to-do list).

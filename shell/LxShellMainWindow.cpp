@@ -27,11 +27,9 @@ namespace {
 
 enum TreeRole { CodeRole = Qt::UserRole + 1 };
 
-// Reads the package's display name of the login's function list when the framework keeps it.
-template <class F> QString packageTitle(const F& function) {
-    if constexpr (requires { function.packageName; })
-        if (!function.packageName.isEmpty()) return function.packageName;
-    return packageDisplayName(function.package);
+// The package's display name from the login's function list, else the shell's own.
+QString packageTitle(const lxfw::FunctionInfo& function) {
+    return function.packageName.isEmpty() ? packageDisplayName(function.package) : function.packageName;
 }
 
 QString formatDate(const QString& yyyymmdd) {

@@ -9,14 +9,6 @@ namespace lxshell {
 
 namespace {
 
-// Reads the menu flag of the login's function list when the framework keeps it.
-template <class F> bool menuFlag(const F& function) {
-    if constexpr (requires { function.menu; })
-        return static_cast<bool>(function.menu);
-    else
-        return true;
-}
-
 bool isDigits(const QString& text) {
     for (QChar c : text)
         if (!c.isDigit()) return false;
@@ -110,7 +102,7 @@ int PackageRegistry::open(const TModuleInfo& info) {
 
 bool isMenuFunction(const lxfw::FunctionInfo& function, const std::vector<lxfw::FunctionInfo>& all) {
     const QString& code = function.code;
-    if (function.name.trimmed().isEmpty() || code.isEmpty() || !menuFlag(function)) return false;
+    if (function.name.trimmed().isEmpty() || code.isEmpty() || !function.menu) return false;
     // Rework, withdrawal, submission and view of a trade.
     if (code.size() == 7 && QStringLiteral("EUSV").contains(code.back())) return false;
     for (const auto& other : all) {

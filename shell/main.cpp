@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
         result = QApplication::exec();
         application.showHook = nullptr;
         application.destroyAllForms();
+        QString logoutText;
+        QString logoutDetail;
+        lxfw::LxLogout(logoutText, logoutDetail); // the session ends with the client
         lxfw::Services::host = nullptr;
     }
     lxqt::removeApplicationHooks();

@@ -585,30 +585,31 @@ bool ToolbarItem::click() {
     return true;
 }
 
-ToolbarItem* Toolbar::addItem(const QString& name, const QString& caption, const QString& shortcut) {
-    ToolbarItem* item = form()->addComponent<ToolbarItem>(name, caption, false);
+namespace {
+// Creates an item and puts it in its container's list before the form (and its view) hears of it.
+ToolbarItem* newItem(Form* form, std::vector<ToolbarItem*>& items, const QString& name,
+                     const QString& caption, const QString& shortcut, bool separator) {
+    auto item = std::make_unique<ToolbarItem>(form, name, caption, separator);
     item->shortcut = shortcut;
-    items_.push_back(item);
-    return item;
+    items.push_back(item.get());
+    return static_cast<ToolbarItem*>(Form::adoptComponent(*form, std::move(item)));
+}
+} // namespace
+
+ToolbarItem* Toolbar::addItem(const QString& name, const QString& caption, const QString& shortcut) {
+    return newItem(form(), items_, name, caption, shortcut, false);
 }
 
 ToolbarItem* Toolbar::addSeparator(const QString& name) {
-    ToolbarItem* item = form()->addComponent<ToolbarItem>(name, QString(), true);
-    items_.push_back(item);
-    return item;
+    return newItem(form(), items_, name, QString(), QString(), true);
 }
 
 ToolbarItem* PopupMenu::addItem(const QString& name, const QString& caption, const QString& shortcut) {
-    ToolbarItem* item = form()->addComponent<ToolbarItem>(name, caption, false);
-    item->shortcut = shortcut;
-    items_.push_back(item);
-    return item;
+    return newItem(form(), items_, name, caption, shortcut, false);
 }
 
 ToolbarItem* PopupMenu::addSeparator(const QString& name) {
-    ToolbarItem* item = form()->addComponent<ToolbarItem>(name, QString(), true);
-    items_.push_back(item);
-    return item;
+    return newItem(form(), items_, name, QString(), QString(), true);
 }
 
 void Timer::setEnabled(bool enabled) {

@@ -44,6 +44,12 @@ public:
     template <class T> T* find(const QString& name) const { return dynamic_cast<T*>(findControl(name)); }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Takes ownership of a component created elsewhere (a container's item) and registers it.
+    static Component* adoptComponent(Form& form, std::unique_ptr<Component> component) {
+        Component* raw = component.get();
+        form.adopt(std::move(component));
+        return raw;
+    }
     // Non-visual components: timers, pop-up menus.
     template <class T, class... Args> T* addComponent(const QString& name, Args&&... args);
 
