@@ -170,7 +170,7 @@ void BM_DrawForm(benchmark::State& state) {
         TfrmDockModuleBase* form = openDetailQuery();
         std::vector<double> figure;
         std::vector<double> anchor;
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 31; ++i) {
             double start = threadCpuMs();
             lxqt::FormRenderer* renderer = lxqt::FormRenderer::render(*form);
             renderer->flush();
