@@ -32,10 +32,8 @@ QString TfrmBase::Init() {
 
 void TfrmBase::MakeDataControlsReadOnly() {
     for (const auto& component : components()) {
-        Component* c = component.get();
-        if (dynamic_cast<Edit*>(c) || dynamic_cast<DateEdit*>(c) || dynamic_cast<ComboBox*>(c) ||
-            dynamic_cast<CheckBox*>(c) || dynamic_cast<Grid*>(c))
-            static_cast<Control*>(c)->setReadOnly(true);
+        if (auto* control = dynamic_cast<Control*>(component.get()); control && control->isDataKind())
+            control->setReadOnly(true);
     }
 }
 
@@ -312,6 +310,33 @@ int TfrmDockModuleBase::WriteTradeDataFile(QString& fileName, QString& errorText
     bool ok = true;
     for (int row = 0; row < rowCount && ok; ++row) {
         ok = file.AddRow(rowValues(row), error);
+        Application::instance().processMessages();
+    }
+    Busy = wasBusy;
+    if (ok) ok = file.SaveToFile(LxGetTempPath() + fileName, error);
+    if (!ok) {
+        errorText = prefix + error;
+        return -1;
+    }
+    return 0;
+}
+
+int TfrmDockModuleBase::WriteTradeDataFileUtf8(
+    QString& fileName, QString& errorText, const QStringList& header, int rowCount,
+    const std::function<void(int, std::vector<std::string_view>&)>& rowValues) {
+    errorText.clear();
+    fileName += QStringLiteral(".dat");
+    const QString prefix = QStringLiteral("生成交易数据文件出错！\r\n错误原因：");
+    const bool wasBusy = Busy;
+    Busy = true;
+    TLxTradeDataFile file(header);
+    QString error;
+    bool ok = true;
+    std::vector<std::string_view> values;
+    for (int row = 0; row < rowCount && ok; ++row) {
+        values.clear();
+        rowValues(row, values);
+        ok = file.AddRowUtf8(values, error);
         Application::instance().processMessages();
     }
     Busy = wasBusy;

@@ -179,6 +179,10 @@ protected:
     // processed after each row; written under LxGetTempPath().
     int WriteTradeDataFile(QString& fileName, QString& errorText, const QStringList& header, int rowCount,
                            const std::function<QStringList(int row)>& rowValues);
+    // The same with UTF-8 values (grid cells as they are stored: no QString per value).
+    int WriteTradeDataFileUtf8(
+        QString& fileName, QString& errorText, const QStringList& header, int rowCount,
+        const std::function<void(int row, std::vector<std::string_view>& values)>& rowValues);
     // A look-up for the form's own use: head, "tr_code", the body from `appendFields`, sent
     // without the wait window; the reply rows land in StrQuery.
     int RunLookup(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields,

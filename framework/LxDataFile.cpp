@@ -42,23 +42,27 @@ const std::vector<uint16_t>& gbkTable() {
 
 bool lxfw::toGbk(const QString& text, QByteArray& out, QString* unmappable) {
     const std::vector<uint16_t>& table = gbkTable();
-    out.reserve(out.size() + text.size() * 2);
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 2);
+    char* o = out.data() + start;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+        const char16_t u = p[i];
         if (u < 0x80) {
-            out.append(static_cast<char>(u));
+            *o++ = static_cast<char>(u);
             continue;
         }
         const uint16_t g = table[u];
         if (g == 0) {
-            // Characters beyond the basic plane (surrogate pairs) are not in GBK either.
+            out.truncate(start);
             if (unmappable)
                 *unmappable = text.mid(i, text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1);
             return false;
         }
-        if (g > 0xFF) out.append(static_cast<char>(g >> 8));
-        out.append(static_cast<char>(g & 0xFF));
+        if (g > 0xFF) *o++ = static_cast<char>(g >> 8);
+        *o++ = static_cast<char>(g & 0xFF);
     }
+    out.truncate(o - out.data());
     return true;
 }
 
@@ -96,17 +100,23 @@ bool TLxTradeDataFile::appendLine(const QStringList& values, int row, QString& e
     const qsizetype start = bytes_.size();
     for (int i = 0; i < values.size(); ++i) {
         const QString& value = values[i];
-        const QString field = i < fields_.size() ? fields_[i] : QString::number(i + 1);
         QString problem;
-        if (value.contains(QLatin1Char('|')))
-            problem = QStringLiteral("含有分隔符“|”");
-        else if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
-            problem = QStringLiteral("含有换行符");
+        for (QChar c : value) {
+            if (c == QLatin1Char('|')) {
+                problem = QStringLiteral("含有分隔符“|”");
+                break;
+            }
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                problem = QStringLiteral("含有换行符");
+                break;
+            }
+        }
         QString bad;
         if (problem.isEmpty() && !lxfw::toGbk(value, bytes_, &bad))
             problem = QStringLiteral("含有GBK编码不能表示的字符“%1”").arg(bad);
         if (!problem.isEmpty()) {
             bytes_.truncate(start);
+            const QString field = i < fields_.size() ? fields_[i] : QString::number(i + 1);
             error = QStringLiteral("第%1行字段%2的值%3").arg(row).arg(field, problem);
             return false;
         }
@@ -130,5 +140,63 @@ bool TLxTradeDataFile::SaveToFile(const QString& path, QString& error) const {
         error = QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
         return false;
     }
+    return true;
+}
+
+bool TLxTradeDataFile::AddRowUtf8(const std::vector<std::string_view>& values, QString& error) {
+    const std::vector<uint16_t>& table = gbkTable();
+    const qsizetype start = bytes_.size();
+    size_t total = 2;
+    for (std::string_view v : values)
+        total += v.size() + 1;
+    bytes_.resize(start + static_cast<qsizetype>(total));
+    char* o = bytes_.data() + start;
+    for (size_t f = 0; f < values.size(); ++f) {
+        const std::string_view v = values[f];
+        bool bad = false;
+        for (size_t i = 0; i < v.size() && !bad;) {
+            const auto c = static_cast<unsigned char>(v[i]);
+            if (c < 0x80) {
+                if (c == '|' || c == '\r' || c == '\n') bad = true;
+                *o++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            uint32_t code = 0;
+            if ((c & 0xE0) == 0xC0 && i + 1 < v.size()) {
+                code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(v[i + 1]) & 0x3Fu);
+                i += 2;
+            } else if ((c & 0xF0) == 0xE0 && i + 2 < v.size()) {
+                code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(v[i + 1]) & 0x3Fu) << 6) |
+                       (static_cast<unsigned char>(v[i + 2]) & 0x3Fu);
+                i += 3;
+            } else {
+                bad = true;
+                break;
+            }
+            const uint16_t g = table[code];
+            if (!g) {
+                bad = true;
+                break;
+            }
+            if (g > 0xFF) *o++ = static_cast<char>(g >> 8);
+            *o++ = static_cast<char>(g & 0xFF);
+        }
+        if (bad) {
+            // The exact message comes from the QString path.
+            bytes_.truncate(start);
+            QStringList texts;
+            for (std::string_view t : values)
+                texts << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+            if (!appendLine(texts, rows_ + 1, error)) return false;
+            ++rows_;
+            return true;
+        }
+        *o++ = '|';
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+    bytes_.truncate(o - bytes_.data());
+    ++rows_;
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string_view>
+#include <vector>
 
 namespace lxfw {
 
@@ -24,6 +26,8 @@ public:
     // Appends a row (one value per field). False with an error text naming the row (from 1) and
     // field when a value cannot be written.
     bool AddRow(const QStringList& values, QString& error);
+    // The same from UTF-8 values (straight from grid cells), converted through the GBK table.
+    bool AddRowUtf8(const std::vector<std::string_view>& values, QString& error);
     int RowCount() const { return rows_; }
     // Writes the file under a temporary name and renames it, so no half-written file is ever
     // sent. `path` is the full file name.

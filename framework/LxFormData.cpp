@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <QHash>
+#include <strings.h>
 #include <unordered_map>
 
 using namespace lxui;
@@ -179,21 +180,45 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
     grid.clearRows();
     grid.reserveRows(rows.RowCount(), 0);
     std::vector<std::string_view> values(grid.columnCount());
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> cells;
+    std::vector<int> position(grid.columnCount(), -1);
+    std::vector<std::string_view> expected(grid.columnCount());
+    auto caseEqual = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    };
     for (int row = 0; row < rows.RowCount(); ++row) {
+        rows.rowUtf8(row, names, cells);
         for (int col = 0; col < grid.columnCount(); ++col) {
             Binding& b = bindings[col];
             if (b.field.empty()) {
                 values[col] = b.defaultValue;
                 continue;
             }
-            std::string_view value = rows.valueUtf8(row, b.field, b.hint);
+            std::string_view value;
+            const int at = position[col];
+            if (at >= 0 && at < static_cast<int>(names.size()) && names[at] == expected[col]) {
+                value = cells[at];
+            } else {
+                position[col] = -1;
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (caseEqual(names[i], b.field)) {
+                        position[col] = static_cast<int>(i);
+                        expected[col] = names[i];
+                        value = cells[i];
+                        break;
+                    }
+            }
             if (b.translate) {
                 auto it = b.codes.find(std::string(value));
-                if (it != b.codes.end()) value = it->second; // an unknown code shows as it stands
+                if (it != b.codes.end()) value = it->second;
             }
             values[col] = value;
         }
         grid.appendRowUtf8(values);
+        if (row == 255 && rows.RowCount() > 512)
+            grid.reserveRows(rows.RowCount(),
+                             grid.arenaBytes() / 256 * static_cast<size_t>(rows.RowCount()) * 105 / 100);
     }
     grid.endUpdate();
     grid.calculateFooter();

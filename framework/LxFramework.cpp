@@ -282,7 +282,7 @@ int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
         return -1;
     }
     QString error;
-    if (!doc.loadXml(reply.xml, error)) {
+    if (!doc.adopt(reply.document) && !doc.loadXml(reply.xml, error)) {
         text = QStringLiteral("交易返回报文无法识别！");
         detail = QStringLiteral("交易 %1 的返回报文不是有效的XML：%2").arg(trCode, error);
         return -1;

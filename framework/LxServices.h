@@ -11,6 +11,9 @@
 namespace lxui {
 class Form;
 }
+namespace pugi {
+class xml_document;
+}
 
 namespace lxfw {
 
@@ -67,9 +70,10 @@ public:
 // A reply as it came back, or the failure that stopped it.
 struct TradeReply {
     bool ok = false;
-    QByteArray xml;   // the reply document (UTF-8) when ok
-    QString headline; // failure: a Chinese headline
-    QString detail;   // failure: what happened
+    QByteArray xml;                               // the reply document (UTF-8) when ok
+    QString headline;                             // failure: a Chinese headline
+    QString detail;                               // failure: what happened
+    std::shared_ptr<pugi::xml_document> document; // the reply, parsed, when the channel parsed it
 };
 
 class LXFRAMEWORK_EXPORT TradeChannel {

@@ -193,3 +193,21 @@ QStringList TLxStrQuery::FieldNames() const {
         names << fromUtf8(a.name());
     return names;
 }
+
+void TLxStrQuery::rowUtf8(int row0, std::vector<std::string_view>& names,
+                          std::vector<std::string_view>& values) const {
+    names.clear();
+    values.clear();
+    if (row0 < 0 || row0 >= RowCount()) return;
+    pugi::xml_node row(static_cast<pugi::xml_node_struct*>(const_cast<void*>(rows_[row0])));
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        names.emplace_back(a.name());
+        values.emplace_back(a.value());
+    }
+}
+
+bool TLxXMLDoc::adopt(std::shared_ptr<pugi::xml_document> doc) {
+    if (!doc || !doc->child("root")) return false;
+    doc_ = std::move(doc);
+    return true;
+}

@@ -44,6 +44,8 @@ public:
     QByteArray toXml() const;
     // Replaces the document with a parsed one; false with an error text when not well-formed.
     bool loadXml(const QByteArray& xml, QString& error);
+    // Takes a document parsed elsewhere (false when it has no root).
+    bool adopt(std::shared_ptr<pugi::xml_document> doc);
 
     std::shared_ptr<pugi::xml_document> document() const { return doc_; }
 
@@ -73,6 +75,8 @@ public:
     // For fast readers: the UTF-8 value of a field in a row (0-based), with the field's
     // attribute position as a hint that is updated when it missed.
     std::string_view valueUtf8(int row0, std::string_view field, int& positionHint) const;
+    // Every value and name of a row (0-based) in attribute order, in one walk.
+    void rowUtf8(int row0, std::vector<std::string_view>& names, std::vector<std::string_view>& values) const;
 
 private:
     std::shared_ptr<pugi::xml_document> doc_;

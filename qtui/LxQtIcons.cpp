@@ -1,4 +1,5 @@
 #include "LxQtIcons.h"
+#include <QHash>
 
 #include <QApplication>
 #include <QPainter>
@@ -100,7 +101,18 @@ QColor badgeColour(const QString& caption) {
 
 } // namespace
 
+QIcon toolbarIconUncached(const QString& caption, int size);
+
 QIcon toolbarIcon(const QString& caption, int size) {
+    // Drawn once per caption and size: the standard icons are decoded image files.
+    static QHash<QString, QIcon> cache;
+    const QString key = caption + QLatin1Char('\x1f') + QString::number(size);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    return cache.insert(key, toolbarIconUncached(caption, size)).value();
+}
+
+QIcon toolbarIconUncached(const QString& caption, int size) {
     const QString text = caption.simplified().remove(QLatin1Char(' '));
     for (const StandardCommand& command : kStandardCommands) {
         if (text.contains(QString::fromUtf16(command.keyword)) && qApp)

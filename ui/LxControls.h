@@ -126,6 +126,8 @@ public:
 
     // Controls of a kind that holds the focus (edits, lists, buttons, grids).
     virtual bool isFocusKind() const { return false; }
+    // Edits, dates, combo boxes, check boxes and grids: what a form's data is made of.
+    virtual bool isDataKind() const { return false; }
     virtual bool isContainer() const { return false; }
 
     NotifyEvent OnEnter;
@@ -221,6 +223,7 @@ class LXUI_EXPORT Edit : public Control {
 public:
     using Control::Control;
     bool isFocusKind() const override { return true; }
+    bool isDataKind() const override { return true; }
 
     const QString& text() const { return text_; }
     // Changes the text by code: no filters apply; OnChange runs when the text differs.
@@ -365,6 +368,7 @@ class LXUI_EXPORT DateEdit : public Control {
 public:
     using Control::Control;
     bool isFocusKind() const override { return true; }
+    bool isDataKind() const override { return true; }
     const QDate& date() const { return date_; }
     // OnChange runs when the date differs.
     void setDate(const QDate& date);
@@ -389,6 +393,7 @@ class LXUI_EXPORT ComboBox : public Control {
 public:
     using Control::Control;
     bool isFocusKind() const override { return true; }
+    bool isDataKind() const override { return true; }
     struct Item {
         QString text;
         QString value;
@@ -426,6 +431,7 @@ class LXUI_EXPORT CheckBox : public Control {
 public:
     using Control::Control;
     bool isFocusKind() const override { return true; }
+    bool isDataKind() const override { return true; }
     QString caption() const { return caption_; }
     void setCaption(const QString& caption);
     bool checked() const { return checked_; }

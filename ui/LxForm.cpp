@@ -1,5 +1,6 @@
 #include "LxForm.h"
 #include "LxGrid.h"
+#include <chrono>
 
 #include <algorithm>
 
@@ -221,7 +222,16 @@ void Application::deliverPending() {
 }
 
 void Application::processMessages() {
-    if (processMessagesHook) processMessagesHook();
+    // A loop that pumps after every row must not pay a turn of the front end's event loop each
+    // time: the front end runs at most every 10 ms (the person sees no difference).
+    if (processMessagesHook) {
+        static std::chrono::steady_clock::time_point last;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::milliseconds(10)) {
+            last = now;
+            processMessagesHook();
+        }
+    }
     deliverPending();
 }
 

@@ -69,6 +69,8 @@ public:
                 for (int i = std::max(places, 0); i < kScale; ++i)
                     units *= 10;
                 sum_ += negative ? -units : units;
+                approximate_ += static_cast<double>(negative ? -units : units) / 1e6;
+                return;
             } else {
                 exact_ = false;
             }
@@ -265,10 +267,18 @@ void Grid::reserveRows(int rows, size_t bytes) {
 }
 
 int Grid::appendRowUtf8(const std::vector<std::string_view>& values) {
-    std::vector<std::string_view> bySlot(slotCount_);
+    // Encoded straight into the arena: count, lengths, bytes.
+    scratch_.assign(slotCount_, std::string_view());
     for (int i = 0; i < columnCount() && i < static_cast<int>(values.size()); ++i)
-        bySlot[columns_[i]->slot_] = values[i];
-    storeRow(rowCount(), bySlot, true);
+        scratch_[columns_[i]->slot_] = values[i];
+    const uint64_t offset = arena_.size();
+    putVarint(arena_, static_cast<uint32_t>(slotCount_));
+    for (auto cell : scratch_)
+        putVarint(arena_, static_cast<uint32_t>(cell.size()));
+    for (auto cell : scratch_)
+        arena_.append(cell);
+    rows_.push_back(RowRef{offset, static_cast<uint32_t>(arena_.size() - offset)});
+    selected_.push_back(0);
     rowsChanged();
     return rowCount() - 1;
 }

@@ -95,6 +95,7 @@ public:
     Grid(Container* parent, QString name);
     ~Grid() override;
     bool isFocusKind() const override { return true; }
+    bool isDataKind() const override { return true; }
 
     // ---- columns ----
     GridColumn* addColumn(const QString& name, ColumnKind kind, const QString& header);
@@ -182,6 +183,7 @@ public:
 
     // Bytes used by the cell storage (benchmarks).
     size_t storageBytes() const;
+    size_t arenaBytes() const { return arena_.size(); }
 
 private:
     friend class GridColumn;
@@ -202,6 +204,7 @@ private:
     int slotCount_ = 0;
     std::vector<RowRef> rows_;
     std::string arena_;
+    std::vector<std::string_view> scratch_;
     size_t garbage_ = 0;
     std::vector<uint8_t> selected_;
     int selectedRow_ = -1;

@@ -549,12 +549,13 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
         if (post.code != CURLE_OK) return transportFailure(post, where, settings);
         if (post.status != 200)
             return failure(txt::kHttpStatus, tr(txt::kStatus).arg(where).arg(post.status));
-        pugi::xml_document doc;
-        const QString unreadable = readReply(post.body, where, doc);
+        auto doc = std::make_shared<pugi::xml_document>();
+        const QString unreadable = readReply(post.body, where, *doc);
         if (!unreadable.isEmpty()) return failure(txt::kBadReply, unreadable);
         TradeReply reply;
         reply.ok = true;
         reply.xml = post.body;
+        reply.document = std::move(doc);
         return reply;
     }
 

@@ -268,8 +268,9 @@ QString TfrmAccDetailCheckQuery::Init() {
     edtEndAmount->setBlank();
     for (int i = 1; i <= 5; ++i) {
         const QDate month = accounting.addMonths(-i);
-        cbbCheckMonth->addItem(month.toString(QStringLiteral("yyyyMM")),
-                               month.toString(QStringLiteral("yyyy-MM")));
+        const QString year = QString::number(month.year());
+        const QString number = QString::number(month.month()).rightJustified(2, QLatin1Char('0'));
+        cbbCheckMonth->addItem(year + number, year + QLatin1Char('-') + number);
     }
     if (cbbCheckMonth->count() > 0) cbbCheckMonth->setItemIndex(0);
     if (visibleAccountControl()->canFocus()) visibleAccountControl()->setFocus();
