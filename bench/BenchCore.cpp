@@ -276,12 +276,12 @@ public:
         QStringList header;
         for (int col = 0; col < grdList->columnCount(); ++col)
             header << grdList->column(col)->name();
-        return WriteTradeDataFile(fileName, errorText, header, grdList->rowCount(), [this](int row) {
-            QStringList values;
-            for (int col = 0; col < grdList->columnCount(); ++col)
-                values << grdList->cell(col, row);
-            return values;
-        });
+        return WriteTradeDataFileUtf8(fileName, errorText, header, grdList->rowCount(),
+                                      [this](int row, std::vector<std::string_view>& values) {
+                                          values.clear();
+                                          for (int col = 0; col < grdList->columnCount(); ++col)
+                                              values.push_back(grdList->cellUtf8(grdList->column(col), row));
+                                      });
     }
     lxui::Grid* grdList;
 };
