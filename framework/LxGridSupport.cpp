@@ -21,16 +21,31 @@ QString settingsKey(const QString& formKey, const QString& gridName) {
 }
 
 // One line per grid: "FormKey/grid=colA:1:80,colB:0:120" (display order, shown flag, width).
-std::map<QString, QString> readColumnSettings() {
+// Read once per settings file and kept: every form that opens consults it.
+struct ColumnSettingsCache {
+    QString path;
     std::map<QString, QString> settings;
-    QFile file(columnSettingsFile());
-    if (!file.open(QIODevice::ReadOnly)) return settings;
+};
+
+ColumnSettingsCache& columnSettingsCache() {
+    static ColumnSettingsCache cache;
+    return cache;
+}
+
+const std::map<QString, QString>& readColumnSettings() {
+    ColumnSettingsCache& cache = columnSettingsCache();
+    const QString path = columnSettingsFile();
+    if (cache.path == path) return cache.settings;
+    cache.path = path;
+    cache.settings.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return cache.settings;
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) settings[line.left(eq)] = line.mid(eq + 1);
+        if (eq > 0) cache.settings[line.left(eq)] = line.mid(eq + 1);
     }
-    return settings;
+    return cache.settings;
 }
 
 bool writeColumnSettings(const std::map<QString, QString>& settings) {
@@ -39,7 +54,9 @@ bool writeColumnSettings(const std::map<QString, QString>& settings) {
         bytes += (key + QLatin1Char('=') + value).toUtf8() + '\n';
     LxCreateDirectory(LxGetConfigPath());
     QSaveFile file(columnSettingsFile());
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) return false;
+    columnSettingsCache() = {columnSettingsFile(), settings};
+    return true;
 }
 
 void applyColumnSettings(Grid* grid, const QString& value) {
@@ -70,7 +87,7 @@ QString describeColumns(Grid* grid) {
 
 int LxLoadGridColumnDefaultSet(const QString& formKey, const QString& gridName, Grid* grid) {
     if (!grid) return -1;
-    const auto settings = readColumnSettings();
+    const auto& settings = readColumnSettings();
     auto it = settings.find(settingsKey(formKey, gridName));
     if (it != settings.end()) applyColumnSettings(grid, it->second);
     return 0;
