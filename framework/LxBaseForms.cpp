@@ -107,36 +107,55 @@ TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& i
     defaultCloseAction = CloseAction::Free;
     tbrMain = add<Toolbar>(QStringLiteral("tbrMain"));
     tbrMain->setAlign(Align::Top);
-    auto item = [this](const char* itemName, const char* caption, const char* shortcut,
+    // Texts as literals: every form builds this toolbar, so no conversions on the way.
+    auto item = [this](const QString& itemName, const QString& caption, const QString& shortcut,
                        void (TfrmDockModuleBase::*handler)()) {
-        ToolbarItem* it = tbrMain->addItem(QString::fromLatin1(itemName), QString::fromUtf8(caption),
-                                           QString::fromLatin1(shortcut));
+        ToolbarItem* it = tbrMain->addItem(itemName, caption, shortcut);
         it->OnClick = [this, handler](Component*) { (this->*handler)(); };
         return it;
     };
-    tbnAdd = item("tbnAdd", "新增", "", &TfrmDockModuleBase::ExecAddClick);
-    tbnEdit = item("tbnEdit", "修改", "", &TfrmDockModuleBase::ExecEditClick);
-    tbnDelete = item("tbnDelete", "删除", "", &TfrmDockModuleBase::ExecDeleteClick);
+    tbnAdd = item(QStringLiteral("tbnAdd"), QStringLiteral("新增"), QStringLiteral(""),
+                  &TfrmDockModuleBase::ExecAddClick);
+    tbnEdit = item(QStringLiteral("tbnEdit"), QStringLiteral("修改"), QStringLiteral(""),
+                   &TfrmDockModuleBase::ExecEditClick);
+    tbnDelete = item(QStringLiteral("tbnDelete"), QStringLiteral("删除"), QStringLiteral(""),
+                     &TfrmDockModuleBase::ExecDeleteClick);
     tbsEdit = tbrMain->addSeparator(QStringLiteral("tbsEdit"));
-    tbnSubmit = item("tbnSubmit", "提交", "F8", &TfrmDockModuleBase::ExecSubmitClick);
-    tbnCheck = item("tbnCheck", "复核通过", "", &TfrmDockModuleBase::ExecCheckClick);
-    tbnUnCheck = item("tbnUnCheck", "复核退回", "", &TfrmDockModuleBase::ExecUnCheckClick);
-    tbnAuditing = item("tbnAuditing", "审批通过", "", &TfrmDockModuleBase::ExecAuditingClick);
-    tbnUnAuditing = item("tbnUnAuditing", "审批退回", "", &TfrmDockModuleBase::ExecUnAuditingClick);
+    tbnSubmit = item(QStringLiteral("tbnSubmit"), QStringLiteral("提交"), QStringLiteral("F8"),
+                     &TfrmDockModuleBase::ExecSubmitClick);
+    tbnCheck = item(QStringLiteral("tbnCheck"), QStringLiteral("复核通过"), QStringLiteral(""),
+                    &TfrmDockModuleBase::ExecCheckClick);
+    tbnUnCheck = item(QStringLiteral("tbnUnCheck"), QStringLiteral("复核退回"), QStringLiteral(""),
+                      &TfrmDockModuleBase::ExecUnCheckClick);
+    tbnAuditing = item(QStringLiteral("tbnAuditing"), QStringLiteral("审批通过"), QStringLiteral(""),
+                       &TfrmDockModuleBase::ExecAuditingClick);
+    tbnUnAuditing = item(QStringLiteral("tbnUnAuditing"), QStringLiteral("审批退回"), QStringLiteral(""),
+                         &TfrmDockModuleBase::ExecUnAuditingClick);
     tbsSubmit = tbrMain->addSeparator(QStringLiteral("tbsSubmit"));
-    tbnUndo = item("tbnUndo", "撤回", "", &TfrmDockModuleBase::ExecUndoClick);
-    tbnAbort = item("tbnAbort", "作废", "", &TfrmDockModuleBase::ExecAbortClick);
-    tbnFlow = item("tbnFlow", "流程", "", &TfrmDockModuleBase::ExecFlowClick);
+    tbnUndo = item(QStringLiteral("tbnUndo"), QStringLiteral("撤回"), QStringLiteral(""),
+                   &TfrmDockModuleBase::ExecUndoClick);
+    tbnAbort = item(QStringLiteral("tbnAbort"), QStringLiteral("作废"), QStringLiteral(""),
+                    &TfrmDockModuleBase::ExecAbortClick);
+    tbnFlow = item(QStringLiteral("tbnFlow"), QStringLiteral("流程"), QStringLiteral(""),
+                   &TfrmDockModuleBase::ExecFlowClick);
     tbsFlow = tbrMain->addSeparator(QStringLiteral("tbsFlow"));
-    tbnQuery = item("tbnQuery", "查询", "F5", &TfrmDockModuleBase::ExecQueryClick);
+    tbnQuery = item(QStringLiteral("tbnQuery"), QStringLiteral("查询"), QStringLiteral("F5"),
+                    &TfrmDockModuleBase::ExecQueryClick);
     tbsQuery = tbrMain->addSeparator(QStringLiteral("tbsQuery"));
-    tbnPrint = item("tbnPrint", "打印", "Ctrl+P", &TfrmDockModuleBase::ExecPrintClick);
-    tbnDisplay = item("tbnDisplay", "显示列", "", &TfrmDockModuleBase::ExecDisplayClick);
-    tbnExport = item("tbnExport", "导出", "", &TfrmDockModuleBase::ExecExportClick);
-    tbnImport = item("tbnImport", "导入", "", &TfrmDockModuleBase::ExecImportClick);
-    tbnVoucher = item("tbnVoucher", "凭证", "", &TfrmDockModuleBase::ExecVoucherClick);
-    tbnHelp = item("tbnHelp", "帮助", "F1", &TfrmDockModuleBase::ExecHelpClick);
-    tbnClose = item("tbnClose", "关闭", "", &TfrmDockModuleBase::ExecCloseClick);
+    tbnPrint = item(QStringLiteral("tbnPrint"), QStringLiteral("打印"), QStringLiteral("Ctrl+P"),
+                    &TfrmDockModuleBase::ExecPrintClick);
+    tbnDisplay = item(QStringLiteral("tbnDisplay"), QStringLiteral("显示列"), QStringLiteral(""),
+                      &TfrmDockModuleBase::ExecDisplayClick);
+    tbnExport = item(QStringLiteral("tbnExport"), QStringLiteral("导出"), QStringLiteral(""),
+                     &TfrmDockModuleBase::ExecExportClick);
+    tbnImport = item(QStringLiteral("tbnImport"), QStringLiteral("导入"), QStringLiteral(""),
+                     &TfrmDockModuleBase::ExecImportClick);
+    tbnVoucher = item(QStringLiteral("tbnVoucher"), QStringLiteral("凭证"), QStringLiteral(""),
+                      &TfrmDockModuleBase::ExecVoucherClick);
+    tbnHelp = item(QStringLiteral("tbnHelp"), QStringLiteral("帮助"), QStringLiteral("F1"),
+                   &TfrmDockModuleBase::ExecHelpClick);
+    tbnClose = item(QStringLiteral("tbnClose"), QStringLiteral("关闭"), QStringLiteral(""),
+                    &TfrmDockModuleBase::ExecCloseClick);
     // Design-time visibility of the base layout.
     for (ToolbarItem* hidden : {tbnUndo, tbnAbort, tbnFlow, tbsFlow, tbnExport, tbnImport, tbnVoucher})
         hidden->setVisible(false);
