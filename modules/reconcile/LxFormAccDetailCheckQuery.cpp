@@ -102,21 +102,21 @@ TfrmAccDetailCheckQuery::TfrmAccDetailCheckQuery(const TModuleInfo& info, TActio
     pnlCondition = add<Panel>(QStringLiteral("pnlCondition"));
     pnlCondition->setAlign(Align::Top);
     pnlCondition->setBounds(0, 0, 900, 104);
-    auto label = [this](const char* name, const char* caption, int left, int top, int width = 64) {
-        Label* l = pnlCondition->add<Label>(QString::fromLatin1(name));
-        l->setCaption(QString::fromUtf8(caption));
+    auto label = [this](const QString& name, const QString& caption, int left, int top, int width = 64) {
+        Label* l = pnlCondition->add<Label>(name);
+        l->setCaption(caption);
         l->setBounds(left, top + 4, width, 16);
         return l;
     };
-    auto textEdit = [this](const char* name, int left, int top, int width) {
-        Edit* e = pnlCondition->add<Edit>(QString::fromLatin1(name));
+    auto textEdit = [this](const QString& name, int left, int top, int width) {
+        Edit* e = pnlCondition->add<Edit>(name);
         e->setBounds(left, top, width, 22);
         e->setMaxLength(70);
         e->setRefusedChars(kTextRefused);
         return e;
     };
-    auto amountEdit = [this](const char* name, int left, int top) {
-        NumberEdit* e = pnlCondition->add<NumberEdit>(QString::fromLatin1(name));
+    auto amountEdit = [this](const QString& name, int left, int top) {
+        NumberEdit* e = pnlCondition->add<NumberEdit>(name);
         e->setBounds(left, top, 110, 22);
         e->setMaxLength(16);
         e->setAllowedChars(QStringLiteral("0123456789,.+-Ee"));
@@ -124,14 +124,14 @@ TfrmAccDetailCheckQuery::TfrmAccDetailCheckQuery(const TModuleInfo& info, TActio
         e->displayFormat = QStringLiteral(",0.00");
         return e;
     };
-    auto dateEdit = [this](const char* name, int left, int top) {
-        DateEdit* d = pnlCondition->add<DateEdit>(QString::fromLatin1(name));
+    auto dateEdit = [this](const QString& name, int left, int top) {
+        DateEdit* d = pnlCondition->add<DateEdit>(name);
         d->setBounds(left, top, 110, 22);
         d->maxDate = QDate(9999, 11, 30);
         return d;
     };
     // Row 1: account, name, currency, month.
-    lblAccNo = label("lblAccNo", "账    号:", 8, 8);
+    lblAccNo = label(QStringLiteral("lblAccNo"), QStringLiteral("账    号:"), 8, 8);
     edtAccNo2 = pnlCondition->add<TLxCodeSelect>(QStringLiteral("edtAccNo2"));
     edtAccNo2->setBounds(76, 8, 180, 22);
     edtAccNo2->setRefusedChars(kSelectRefused);
@@ -144,45 +144,58 @@ TfrmAccDetailCheckQuery::TfrmAccDetailCheckQuery(const TModuleInfo& info, TActio
     edtAccNo->findButton = {true, true, QStringLiteral("Alt+Down")};
     edtAccNo->acceptButton = {true, true, QStringLiteral("Alt+Enter")};
     edtAccNo->enterAccepts = true;
-    lblAccName = label("lblAccName", "户    名:", 268, 8);
-    edtAccName = textEdit("edtAccName", 336, 8, 200);
-    lblCurrType = label("lblCurrType", "币    种:", 548, 8);
+    lblAccName = label(QStringLiteral("lblAccName"), QStringLiteral("户    名:"), 268, 8);
+    edtAccName = textEdit(QStringLiteral("edtAccName"), 336, 8, 200);
+    lblCurrType = label(QStringLiteral("lblCurrType"), QStringLiteral("币    种:"), 548, 8);
     cbbCurrType = pnlCondition->add<ComboBox>(QStringLiteral("cbbCurrType"));
     cbbCurrType->setBounds(616, 8, 100, 22);
-    lblCheckMonth = label("lblCheckMonth", "对账月份:", 728, 8);
+    lblCheckMonth = label(QStringLiteral("lblCheckMonth"), QStringLiteral("对账月份:"), 728, 8);
     cbbCheckMonth = pnlCondition->add<ComboBox>(QStringLiteral("cbbCheckMonth"));
     cbbCheckMonth->setBounds(796, 8, 90, 22);
     // Row 2: serial, voucher, date range.
-    lblSerialNo = label("lblSerialNo", "流 水 号:", 8, 40);
-    edtSerialNo = textEdit("edtSerialNo", 76, 40, 180);
-    lblCertNo = label("lblCertNo", "凭 证 号:", 268, 40);
-    edtCertNo = textEdit("edtCertNo", 336, 40, 200);
-    lblTradeDate = label("lblTradeDate", "交易日期:", 548, 40);
-    dteStartDate = dateEdit("dteStartDate", 616, 40);
-    lblDateTo = label("lblDateTo", "-", 730, 40, 12);
-    dteEndDate = dateEdit("dteEndDate", 746, 40);
+    lblSerialNo = label(QStringLiteral("lblSerialNo"), QStringLiteral("流 水 号:"), 8, 40);
+    edtSerialNo = textEdit(QStringLiteral("edtSerialNo"), 76, 40, 180);
+    lblCertNo = label(QStringLiteral("lblCertNo"), QStringLiteral("凭 证 号:"), 268, 40);
+    edtCertNo = textEdit(QStringLiteral("edtCertNo"), 336, 40, 200);
+    lblTradeDate = label(QStringLiteral("lblTradeDate"), QStringLiteral("交易日期:"), 548, 40);
+    dteStartDate = dateEdit(QStringLiteral("dteStartDate"), 616, 40);
+    lblDateTo = label(QStringLiteral("lblDateTo"), QStringLiteral("-"), 730, 40, 12);
+    dteEndDate = dateEdit(QStringLiteral("dteEndDate"), 746, 40);
     // Row 3: amount range, trade type (hidden), counterpart.
-    lblAmount = label("lblAmount", "交易金额:", 8, 72);
-    edtStartAmount = amountEdit("edtStartAmount", 76, 72);
-    lblAmountTo = label("lblAmountTo", "-", 190, 72, 12);
-    edtEndAmount = amountEdit("edtEndAmount", 206, 72);
-    lblTradeType = label("lblTradeType", "交易类别:", 320, 72);
+    lblAmount = label(QStringLiteral("lblAmount"), QStringLiteral("交易金额:"), 8, 72);
+    edtStartAmount = amountEdit(QStringLiteral("edtStartAmount"), 76, 72);
+    lblAmountTo = label(QStringLiteral("lblAmountTo"), QStringLiteral("-"), 190, 72, 12);
+    edtEndAmount = amountEdit(QStringLiteral("edtEndAmount"), 206, 72);
+    lblTradeType = label(QStringLiteral("lblTradeType"), QStringLiteral("交易类别:"), 320, 72);
     cbbTradeType = pnlCondition->add<ComboBox>(QStringLiteral("cbbTradeType"));
     cbbTradeType->setBounds(388, 72, 100, 22);
     lblTradeType->setVisible(false);
     cbbTradeType->setVisible(false);
-    lblOppAccInfo = label("lblOppAccInfo", "对方账号/户名:", 500, 72, 96);
-    edtOppAccInfo = textEdit("edtOppAccInfo", 600, 72, 200);
+    lblOppAccInfo = label(QStringLiteral("lblOppAccInfo"), QStringLiteral("对方账号/户名:"), 500, 72, 96);
+    edtOppAccInfo = textEdit(QStringLiteral("edtOppAccInfo"), 600, 72, 200);
 
     grdList = add<Grid>(QStringLiteral("grdList"));
     grdList->setAlign(Align::Client);
     grdList->rowSelect = true;
     grdList->showFooter = true;
-    for (const ColumnDef& def : kColumns) {
-        GridColumn* column =
-            grdList->addColumn(QString::fromLatin1(def.name), def.kind, QString::fromUtf8(def.header));
-        column->setFieldName(QString::fromLatin1(def.field))
-            .setFieldKeyValue(QString::fromLatin1(def.codeTable));
+    // The column texts, converted once per process: every opening of the form reuses them.
+    struct ColumnTexts {
+        QString name;
+        QString header;
+        QString field;
+        QString codeTable;
+    };
+    static const std::vector<ColumnTexts> texts = [] {
+        std::vector<ColumnTexts> list;
+        for (const ColumnDef& def : kColumns)
+            list.push_back({QString::fromLatin1(def.name), QString::fromUtf8(def.header),
+                            QString::fromLatin1(def.field), QString::fromLatin1(def.codeTable)});
+        return list;
+    }();
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+        const ColumnDef& def = kColumns[i];
+        GridColumn* column = grdList->addColumn(texts[i].name, def.kind, texts[i].header);
+        column->setFieldName(texts[i].field).setFieldKeyValue(texts[i].codeTable);
         column->setVisible(def.show == Show::Shown).setAlwaysHide(def.show == Show::AlwaysHidden);
         if (def.kind == ColumnKind::Number)
             column->setFormatMask(QStringLiteral(",0.00")).setDefaultValue(QStringLiteral("0")).setWidth(110);
