@@ -94,7 +94,7 @@ class TradeRegistry {
 public:
     void add(const std::string& code, const std::string& name, TradeHandler handler,
              bool needsSession = true);
-    void addWorkflow(const std::string& code, const std::string& name, WorkflowSpec spec);
+    void addWorkflow(const std::string& code, const std::string& name, WorkflowSpec flow);
     // Schema statements run at every start (use CREATE ... IF NOT EXISTS).
     void addSchema(const char* sql) { schemas_.push_back(sql); }
     // Seed data written once per database, under a name recorded in the meta table.

@@ -18,8 +18,8 @@ void TradeRegistry::add(const std::string& code, const std::string& name, TradeH
     insert(TradeDef{code, name, needsSession, std::move(handler), std::nullopt});
 }
 
-void TradeRegistry::addWorkflow(const std::string& code, const std::string& name, WorkflowSpec spec) {
-    insert(TradeDef{code, name, true, nullptr, std::move(spec)});
+void TradeRegistry::addWorkflow(const std::string& code, const std::string& name, WorkflowSpec flow) {
+    insert(TradeDef{code, name, true, nullptr, std::move(flow)});
 }
 
 const TradeDef* TradeRegistry::find(const std::string& code) const {

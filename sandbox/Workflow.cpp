@@ -77,15 +77,15 @@ const char* actionName(const std::string& action) {
 
 // The function code that opens the trade for this user's next step, or empty when the trade
 // waits for nothing from them.
-std::string stepFunction(const TradeContext& ctx, const TradeRecord& trade, const WorkflowSpec& spec) {
+std::string stepFunction(const TradeContext& ctx, const TradeRecord& trade, const WorkflowSpec& flow) {
     const Session& s = ctx.session;
     if (trade.corpCode != s.corpCode) return {};
     const bool isMaker = trade.maker == s.userCode;
     const std::string& st = trade.jnlStat;
-    if (st == "1") return isMaker ? spec.makerFunc + "U" : s.hasRole('C') ? spec.checkFunc : "";
-    if (st == "2") return !isMaker && trade.checker != s.userCode && s.hasRole('A') ? spec.approveFunc : "";
-    if ((st == "3" || st == "4") && isMaker) return spec.rework ? spec.makerFunc + "E" : "";
-    if (st == "0" && isMaker) return spec.makerFunc + "S";
+    if (st == "1") return isMaker ? flow.makerFunc + "U" : s.hasRole('C') ? flow.checkFunc : "";
+    if (st == "2") return !isMaker && trade.checker != s.userCode && s.hasRole('A') ? flow.approveFunc : "";
+    if ((st == "3" || st == "4") && isMaker) return flow.rework ? flow.makerFunc + "E" : "";
+    if (st == "0" && isMaker) return flow.makerFunc + "S";
     return {};
 }
 
@@ -272,7 +272,7 @@ void flowHistory(TradeContext& ctx) {
 } // namespace
 
 void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
-    const WorkflowSpec& spec = *def.workflow;
+    const WorkflowSpec& flow = *def.workflow;
     const std::string orgSerial = ctx.request.body("org_serial_no");
     TradeRecord trade;
     std::string action;
@@ -286,7 +286,7 @@ void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
             throw TradeError(ret::kBadField, "流程号【" + flowNo + "】与交易【" + orgSerial + "】不符！");
         if (trade.maker != ctx.session.userCode)
             throw TradeError(ret::kForbidden, "只有制单人可以修改交易！");
-        if (!spec.rework || (trade.jnlStat != "3" && trade.jnlStat != "4")) refuseStatus(trade, "修改");
+        if (!flow.rework || (trade.jnlStat != "3" && trade.jnlStat != "4")) refuseStatus(trade, "修改");
         action = "rework";
     } else {
         if (!ctx.session.hasRole('M')) throw TradeError(ret::kForbidden, "您没有录入交易的权限！");
@@ -299,7 +299,7 @@ void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
         action = "entry";
     }
     ctx.entrySerialNo = trade.serialNo;
-    if (spec.validate) spec.validate(ctx);
+    if (flow.validate) flow.validate(ctx);
 
     const std::string saved = buildSavedRequest(ctx);
     const auto now = static_cast<std::int64_t>(ctx.now);

@@ -6,17 +6,17 @@
 namespace lxsb {
 
 void registerDemoTrades(TradeRegistry& registry) {
-    WorkflowSpec spec;
-    spec.makerFunc = "999001";
-    spec.checkFunc = "919001";
-    spec.approveFunc = "929001";
-    spec.validate = [](TradeContext& ctx) {
+    WorkflowSpec flow;
+    flow.makerFunc = "999001";
+    flow.checkFunc = "919001";
+    flow.approveFunc = "929001";
+    flow.validate = [](TradeContext& ctx) {
         if (!ctx.dataFile) throw TradeError(ret::kDataFile, "该交易必须附带数据文件！");
         if (ctx.dataFile->rows.empty())
             throw TradeError(ret::kDataFile, "数据文件【" + ctx.dataFileName + "】中没有记录！");
     };
-    spec.onApprove = [](TradeContext&, const TradeRecord&, const Request&) {};
-    registry.addWorkflow("999001", "测试批量交易", std::move(spec));
+    flow.onApprove = [](TradeContext&, const TradeRecord&, const Request&) {};
+    registry.addWorkflow("999001", "测试批量交易", std::move(flow));
 }
 
 } // namespace lxsb

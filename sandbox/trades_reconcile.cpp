@@ -230,11 +230,11 @@ void checkSignRows(Db& db, const std::string& corp, const std::optional<DataFile
 }
 
 WorkflowSpec signSpec(bool sign) {
-    WorkflowSpec spec;
-    spec.makerFunc = sign ? "585004" : "585005";
-    spec.checkFunc = sign ? "585104" : "585105";
-    spec.approveFunc = sign ? "585204" : "585205";
-    spec.validate = [sign](TradeContext& ctx) {
+    WorkflowSpec flow;
+    flow.makerFunc = sign ? "585004" : "585005";
+    flow.checkFunc = sign ? "585104" : "585105";
+    flow.approveFunc = sign ? "585204" : "585205";
+    flow.validate = [sign](TradeContext& ctx) {
         const std::string corp = requestedCorp(ctx);
         const std::string orgCode = ctx.request.body("org_code");
         if (!orgCode.empty() &&
@@ -242,7 +242,7 @@ WorkflowSpec signSpec(bool sign) {
             throw TradeError(ret::kBadField, "组织机构代码【" + orgCode + "】与企业不符！");
         checkSignRows(ctx.db, corp, ctx.dataFile, ctx.dataFileName, sign);
     };
-    spec.onApprove = [sign](TradeContext& ctx, const TradeRecord&, const Request& saved) {
+    flow.onApprove = [sign](TradeContext& ctx, const TradeRecord&, const Request& saved) {
         const std::string corp = saved.body("zpm_corp_no");
         const std::optional<DataFile> file = savedDataFile(saved);
         // The accounts may have changed since the entry (another batch approved meanwhile).
@@ -252,7 +252,7 @@ WorkflowSpec signSpec(bool sign) {
                        "substr(zpm_kindsflag, 8) WHERE acno = ? AND cur_code = ?",
                        sign ? "1" : "0", file->value(i, "ACNO"), file->value(i, "CUR_CODE"));
     };
-    return spec;
+    return flow;
 }
 
 // ---- "585006" / "585008" ----
