@@ -162,7 +162,6 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
         std::string defaultValue;
         std::unordered_map<std::string, std::string> codes; // code -> text of the column's code table
         bool translate = false;
-        int hint = 0;
     };
     std::vector<Binding> bindings(grid.columnCount());
     for (int col = 0; col < grid.columnCount(); ++col) {

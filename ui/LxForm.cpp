@@ -1,8 +1,8 @@
 #include "LxForm.h"
 #include "LxGrid.h"
-#include <chrono>
 
 #include <algorithm>
+#include <chrono>
 
 namespace lxui {
 
