@@ -440,12 +440,16 @@ void TfrmDockModuleBase::ExecSubmitClick() {
         LxMessageError(message, detail);
         return;
     }
+    SubmissionDone();
+    Busy = false;
+    AfterSubmitSuccess();
+}
+
+void TfrmDockModuleBase::SubmissionDone() {
     ShowSubmitSuccess();
     if (KeepsTodoCurrent() && (ActionKind() == akModify || ActionKind() == akSubmit))
         LxUpdateTodoTaskStatus(TradeInfo);
     Modified = false;
-    Busy = false;
-    AfterSubmitSuccess();
 }
 
 void TfrmDockModuleBase::AfterSubmitSuccess() {
@@ -469,10 +473,7 @@ void TfrmDockModuleBase::FormCloseQuery(Component*, bool& canClose) {
             LxMessageError(message, detail);
             return;
         }
-        ShowSubmitSuccess();
-        if (KeepsTodoCurrent() && (ActionKind() == akModify || ActionKind() == akSubmit))
-            LxUpdateTodoTaskStatus(TradeInfo);
-        Modified = false;
+        SubmissionDone();
         canClose = true;
     }
 }

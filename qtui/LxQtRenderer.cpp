@@ -5,6 +5,7 @@
 #include "LxQtIcons.h"
 #include "LxQtWidgets.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -236,23 +237,17 @@ public:
             });
             return box;
         }
-        if (auto* radio = dynamic_cast<lxui::RadioButton*>(control)) {
-            auto* button = new QRadioButton(parent);
-            button->setAutoExclusive(false); // the control set unchecks the siblings
-            watchFocus(button, control);
-            connect(button, &QRadioButton::clicked, this, [this, radio, button] {
-                if (!alive()) return;
-                radio->setFocus();
-                radio->click();
-                QSignalBlocker block(button);
-                button->setChecked(radio->checked());
-            });
-            return button;
-        }
         if (auto* check = dynamic_cast<lxui::CheckBox*>(control)) {
-            auto* box = new QCheckBox(parent);
+            QAbstractButton* box = nullptr;
+            if (dynamic_cast<lxui::RadioButton*>(control)) {
+                auto* radio = new QRadioButton(parent);
+                radio->setAutoExclusive(false); // the control set unchecks the siblings
+                box = radio;
+            } else {
+                box = new QCheckBox(parent);
+            }
             watchFocus(box, control);
-            connect(box, &QCheckBox::clicked, this, [this, check, box] {
+            connect(box, &QAbstractButton::clicked, this, [this, check, box] {
                 if (!alive()) return;
                 check->setFocus();
                 check->click();

@@ -587,24 +587,10 @@ bool Grid::userClickCell(int columnIndex, int row, SelectMode mode) {
         column && column->kind() == ColumnKind::CheckBox && column->editable() && !readOnly();
     // A check-box click inside a multiple selection ticks the whole selection and keeps it.
     const bool keepSelection = checkClick && multiSelect && selected_[row];
-    if (multiSelect && !keepSelection) {
-        const int anchor = selectionAnchor_ < 0 ? row : selectionAnchor_;
-        if (mode == SelectMode::Toggle) {
-            selected_[row] = selected_[row] ? 0 : 1;
-        } else {
-            std::fill(selected_.begin(), selected_.end(), 0);
-            if (mode == SelectMode::Range)
-                for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
-                    selected_[r] = 1;
-            else
-                selected_[row] = 1;
-        }
+    if (keepSelection)
         setSelectedRow(row);
-        if (mode == SelectMode::Range) selectionAnchor_ = anchor;
-        changed(Change::Selection);
-    } else {
-        setSelectedRow(row);
-    }
+    else
+        selectByUser(row, mode);
     if (checkClick) {
         const bool value = !cellBool(column, row);
         const std::vector<int> rows = keepSelection ? selectedRows() : std::vector<int>{row};
@@ -619,21 +605,29 @@ bool Grid::userClickCell(int columnIndex, int row, SelectMode mode) {
 
 bool Grid::userSelectRow(int row, SelectMode mode) {
     if (!showing() || !effectivelyEnabled() || row < 0 || row >= rowCount()) return false;
-    if (multiSelect) {
-        const int anchor = selectionAnchor_ < 0 ? row : selectionAnchor_;
+    selectByUser(row, mode);
+    return true;
+}
+
+void Grid::selectByUser(int row, SelectMode mode) {
+    if (!multiSelect) {
+        setSelectedRow(row);
+        return;
+    }
+    const int anchor = selectionAnchor_ < 0 ? row : selectionAnchor_;
+    if (mode == SelectMode::Toggle) {
+        selected_[row] = selected_[row] ? 0 : 1;
+    } else {
         std::fill(selected_.begin(), selected_.end(), 0);
         if (mode == SelectMode::Range)
             for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
                 selected_[r] = 1;
         else
             selected_[row] = 1;
-        setSelectedRow(row);
-        if (mode == SelectMode::Range) selectionAnchor_ = anchor;
-        changed(Change::Selection);
-    } else {
-        setSelectedRow(row);
     }
-    return true;
+    setSelectedRow(row);
+    if (mode == SelectMode::Range) selectionAnchor_ = anchor;
+    changed(Change::Selection);
 }
 
 bool Grid::userDblClickCell(int column, int row) {

@@ -5,6 +5,7 @@
 
 #include "LxFramework.h"
 #include "LxHttpChannel.h"
+#include "LxSandboxProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,57 +52,7 @@ inline int runProgram(const std::vector<std::string>& args) {
 }
 
 // The lxsandbox program with a fresh database, on free loopback ports; stopped with SIGTERM.
-class SandboxProcess {
-public:
-    explicit SandboxProcess(const QString& dbPath) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string db = dbPath.toStdString();
-        std::vector<std::string> args = {LXSANDBOX_PROGRAM, "--db", db, "--trade-port", "0",
-                                         "--file-port",     "0"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        const int rc = posix_spawn(&pid_, LXSANDBOX_PROGRAM, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        out_ = fdopen(fds[0], "r");
-        char line[256] = {};
-        if (out_ && fgets(line, sizeof line, out_))
-            std::sscanf(line, "lxsandbox listening trade_port=%d file_port=%d", &tradePort_, &filePort_);
-    }
-    ~SandboxProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (out_) fclose(out_);
-    }
-    SandboxProcess(const SandboxProcess&) = delete;
-    SandboxProcess& operator=(const SandboxProcess&) = delete;
-
-    bool running() const { return pid_ > 0 && tradePort_ > 0 && filePort_ > 0; }
-    int tradePort() const { return tradePort_; }
-    int filePort() const { return filePort_; }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    int tradePort_ = 0;
-    int filePort_ = 0;
-};
+using SandboxProcess = lxtest::LxSandboxProcess;
 
 // A loopback TCP server that reads each HTTP request and then answers with fixed bytes and
 // closes, or (with `hold`) never answers and keeps the connection open until it is destroyed.
