@@ -68,6 +68,33 @@ void TfrmModuleBase::CopyCallerData(const void* data) {
 
 void TfrmModuleBase::CopyPackageRecord(const void*) {}
 
+int TfrmModuleBase::LoadPackageRecord() {
+    try {
+        return UnPackRecord() < 0 ? -1 : 0;
+    } catch (const std::exception& e) {
+        LxMessageError(QStringLiteral("取记录数据出错！"), QString::fromUtf8(e.what()));
+        return -1;
+    }
+}
+
+int TfrmModuleBase::StorePackageRecord() {
+    try {
+        return PackRecord() < 0 ? -1 : 0;
+    } catch (const std::exception& e) {
+        LxMessageError(QStringLiteral("设置当前记录数据出错！"), QString::fromUtf8(e.what()));
+        return -1;
+    }
+}
+
+void TfrmModuleBase::AbandonLoad() {
+    tmrClose->setEnabled(false);
+    Modified = false;
+    Busy = false;
+    OnCloseQuery = nullptr;
+    if (isShown()) close();
+    release();
+}
+
 void TfrmModuleBase::CustomOnChange(Component*) {
     Modified = true;
 }
@@ -231,6 +258,10 @@ void TfrmDockModuleBase::SetDockSiteCaption(const QString& caption) {
 
 void TfrmDockModuleBase::FormShow(Component* sender) {
     TfrmModuleBase::FormShow(sender);
+    // A failed start-up offers no command until the close timer has reported and closed.
+    if (!InitError.isEmpty())
+        for (ToolbarItem* item : tbrMain->items())
+            item->setEnabled(false);
     if (ListGrid) LxLoadGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
 }
 
@@ -503,12 +534,17 @@ void TfrmDockModuleBase::ExecDisplayClick() {
 }
 
 int TfrmDockModuleBase::OpenFunction(const QString& funcCode) {
-    if (PackRecord() < 0) return -1;
+    if (StorePackageRecord() < 0) return -1;
     // The opened form copies what it needs during the call; the record is released after it.
     auto info = std::make_unique<TModuleInfo>();
     info->FuncCode = funcCode;
     info->CallerData = CallerRecord();
-    return LxLoadModule(info.get());
+    try {
+        return LxLoadModule(info.get());
+    } catch (const std::exception& e) {
+        LxMessageError(QStringLiteral("打开功能%1出错！").arg(funcCode), QString::fromUtf8(e.what()));
+        return -1;
+    }
 }
 
 bool TfrmDockModuleBase::FailCheck(const QString& message, Control* focus) {
@@ -538,9 +574,11 @@ void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString
         return;
     }
     const QString status = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat"));
+    // The trade's own name: a reviewer's function name already ends in its step ("…复核").
+    const QString tradeName = TradeInfo.TradeName.isEmpty() ? FuncName() : TradeInfo.TradeName;
     LxMessageInformation(
         QStringLiteral("%1%2成功！\r\n\r\n流水号：%3，交易状态：%4")
-            .arg(FuncName(), actionName,
+            .arg(tradeName, actionName,
                  XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no")),
                  LxGetTradeStatName(status)),
         true);

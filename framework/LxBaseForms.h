@@ -65,8 +65,20 @@ public:
     // Binds CustomOnChange to the change events of these controls.
     void BindChange(std::initializer_list<lxui::Control*> controls);
 
+    // The package record handed between functions: PackRecord copies the current selection
+    // into it before another function opens, UnPackRecord fills the controls from it.
+    virtual int PackRecord() { return 0; }
+    virtual int UnPackRecord() { return 0; }
+
+    // Ends a form whose loading failed: no close rule, no question, nothing left on screen.
+    void AbandonLoad();
+
 protected:
     virtual void CopyPackageRecord(const void* data);
+    // UnPackRecord / PackRecord with their failure boxes ("取记录数据出错！",
+    // "设置当前记录数据出错！" with the exception's message); -1 when they fail or throw.
+    int LoadPackageRecord();
+    int StorePackageRecord();
     void FormShow(lxui::Component* sender) override;
     void tmrCloseTimer(lxui::Component* sender) override;
 
@@ -140,8 +152,6 @@ public:
     virtual bool CheckData() { return true; }
     virtual int SubmitData(QString& message, QString& detail);
     virtual int SaveTradeDataToFile(QString& fileName, QString& errorText);
-    virtual int PackRecord() { return 0; }
-    virtual int UnPackRecord() { return 0; }
     virtual void FormCloseQuery(lxui::Component* sender, bool& canClose);
 
 protected:
@@ -214,7 +224,8 @@ public:
 namespace lxfw {
 
 // The generic load function of a docked form: copy of the record, creation, the unit's form
-// pointer, CallerData, show. An exception shows "加载%s窗体出错！" and gives -1.
+// pointer, CallerData, show. An exception shows "加载%s窗体出错！" and gives -1; a form that was
+// already shown is closed and released, so nothing half-initialised stays docked.
 template <class TForm>
 int loadDockForm(const TModuleInfo& info, TActionKind kind, lxui::FormPointer<TForm>& unit) {
     const TModuleInfo copy = info;
@@ -227,7 +238,10 @@ int loadDockForm(const TModuleInfo& info, TActionKind kind, lxui::FormPointer<TF
         form->show();
         return 0;
     } catch (const std::exception& e) {
-        if (form && !form->isShown()) delete form;
+        if (form && form->isShown())
+            form->AbandonLoad();
+        else
+            delete form;
         LxMessageError(QStringLiteral("加载%1窗体出错！").arg(copy.FuncName), QString::fromUtf8(e.what()));
         return -1;
     }

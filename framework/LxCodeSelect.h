@@ -9,7 +9,12 @@ class LXFRAMEWORK_EXPORT TLxCodeSelect : public lxui::CodeSelect {
 public:
     using lxui::CodeSelect::CodeSelect;
     void Clear() { clearEntries(); }
-    void AddItem(const QString& code, const QString& text) { addEntry(code, text); }
+    // One entry per code: an account held in several currencies is offered once.
+    void AddItem(const QString& code, const QString& text) {
+        for (const Entry& entry : entries())
+            if (entry.code == code) return;
+        addEntry(code, text);
+    }
     int Count() const { return entryCount(); }
     // The index of the entry the edit shows; -1 when it shows none.
     int GetItemIndex() const { return entryIndex(); }

@@ -370,6 +370,19 @@ int LxSubmitTrade(TLxXMLDoc& doc, const TTradeSerialInfo& trade, TActionKind kin
 
 // ---- the session ----
 
+namespace {
+// The bank's corporation code tells the configuration tool a bank installation from a
+// corporation's: what the server says at login is kept in the settings file (that key only).
+void rememberBankCorpCode(const QString& code) {
+    TLxSysConfig stored;
+    stored.SetFileName(gLxSysConfig->FileName());
+    QString error;
+    if (code.isEmpty() || stored.LoadFromFile(error) < 0 || stored.GetBankCorpCode() == code) return;
+    stored.SetBankCorpCode(code);
+    if (stored.SaveToFile(error) < 0) LxWriteLog(ltWarning, QStringLiteral("保存银行企业代码出错"), error);
+}
+} // namespace
+
 int lxfw::LxLogin(const QString& corpCode, const QString& userCode, const QString& password, QString& text,
                   QString& detail) {
     if (!gLxSysConfig) gLxSysConfig = new TLxSysConfig;
@@ -401,6 +414,7 @@ int lxfw::LxLogin(const QString& corpCode, const QString& userCode, const QStrin
     gLxSysParam.BankCorpCode = body("bank_corp_code");
     gLxSysParam.ReviewerAbort = body("reviewer_abort").toInt();
     config.SetBankCorpCode(gLxSysParam.BankCorpCode);
+    rememberBankCorpCode(gLxSysParam.BankCorpCode);
     gLxCorpAccount.assign(doc, QStringLiteral("corp_account"));
     gLxUserAuthAccount.assign(doc, QStringLiteral("auth_account"));
 

@@ -1,6 +1,7 @@
 #include "LxSysConfig.h"
 #include "LxFramework.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -204,10 +205,22 @@ bool openSecret(const QString& sealed, QString& plain, QString& error) {
 
 TLxSysConfig::TLxSysConfig() : fileName_(LxGetConfigPath() + QString::fromLatin1(kFileName)) {}
 
+QString TLxSysConfig::ShippedFileName() {
+    const QString configured = qEnvironmentVariable("LX_SHIPPED_CONFIG");
+    if (!configured.isEmpty() || !QCoreApplication::instance()) return configured;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lxclient/") +
+           QString::fromLatin1(kFileName);
+}
+
 int TLxSysConfig::LoadFromFile(QString& text) {
     text.clear();
     QFile file(fileName_);
-    if (!file.exists()) return 0; // a new installation: defaults
+    if (!file.exists()) {
+        // A new user starts from what the installation ships (the bank's corporation code),
+        // else from the defaults.
+        if (ShippedFileName().isEmpty() || !QFile::exists(ShippedFileName())) return 0;
+        file.setFileName(ShippedFileName());
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         text = QStringLiteral("无法读取配置文件 %1：%2").arg(fileName_, file.errorString());
         return -1;

@@ -17,7 +17,11 @@ public:
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
-    // A missing file gives the defaults. Negative with an error text on an unreadable file.
+    // The configuration an installation ships ($LX_SHIPPED_CONFIG, else share/lxclient/ beside
+    // the program's bin/); a missing settings file is read from it.
+    static QString ShippedFileName();
+    // A missing file gives the shipped configuration or the defaults. Negative with an error text
+    // on an unreadable file.
     int LoadFromFile(QString& text);
     // Writes every setting; on any failure the previous file stays as it was.
     int SaveToFile(QString& text);

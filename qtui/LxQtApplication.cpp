@@ -95,6 +95,12 @@ FormRenderer* showFormWindow(lxui::Form& form) {
     if (!renderer || !renderer->widget()->isWindow()) renderer = FormRenderer::render(form, nullptr);
     QWidget* window = renderer->widget();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (form.fixedBorder) {
+        window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
+        const lxui::Rect& bounds = form.bounds();
+        if (bounds.width > 0 && bounds.height > 0) window->setFixedSize(bounds.width, bounds.height);
+    }
     window->show();
     window->raise();
     window->activateWindow();

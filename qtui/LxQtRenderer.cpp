@@ -534,8 +534,28 @@ public:
                 const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
                 if (q->form_->focusNext(forward)) return true;
             }
+            const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+            if (plain && focusOwners.count(watched) && pressDialogKey(key->key(), focusOwners[watched]))
+                return true;
         }
         return QObject::eventFilter(watched, event);
+    }
+
+    // Esc clicks the form's cancel button; Enter accepts the focused button edit, clicks the
+    // focused button, or else the form's default button (a memo and a grid keep their Enter).
+    bool pressDialogKey(int key, lxui::Control* focused) {
+        auto clickMarked = [this](bool lxui::Button::*mark) {
+            for (const auto& component : q->form_->components())
+                if (auto* button = dynamic_cast<lxui::Button*>(component.get()); button && button->*mark)
+                    if (button->click()) return true;
+            return false;
+        };
+        if (key == Qt::Key_Escape) return clickMarked(&lxui::Button::isCancel);
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (q->form_->pressShortcut(QStringLiteral("Enter"))) return true;
+        if (dynamic_cast<lxui::Memo*>(focused) || dynamic_cast<lxui::Grid*>(focused)) return false;
+        if (auto* button = dynamic_cast<lxui::Button*>(focused)) return button->click();
+        return clickMarked(&lxui::Button::isDefault);
     }
 
     // Qt's own focus chain follows the form's tab order too (first focus when shown).

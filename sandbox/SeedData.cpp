@@ -223,10 +223,10 @@ std::vector<FuncSeed> workflowFamily(const std::string& maker, const std::string
                                      const std::string& approve, const std::string& name, bool voucher,
                                      bool makerInMenu = true) {
     return {
-        {maker, name, voucher, makerInMenu},          {check, name + "复核", voucher, true},
-        {approve, name + "审批", voucher, true},      {maker + "E", name + "修改", voucher, false},
-        {maker + "U", name + "撤回", voucher, false}, {maker + "S", name + "提交", voucher, false},
-        {maker + "V", name + "详情", voucher, false},
+        {maker, name, voucher, makerInMenu},     {check, name + "复核", voucher, true},
+        {approve, name + "审批", voucher, true}, {maker + "E", name, voucher, false},
+        {maker + "U", name, voucher, false},     {maker + "S", name, voucher, false},
+        {maker + "V", name, voucher, false},
     };
 }
 

@@ -129,6 +129,8 @@ bool writeDemoConfig(const QString& configFolder, int tradePort, int filePort, Q
     config.SetSecuEnabled(false);
     config.SetSecuProxyType(0);
     if (config.GetCorpCode().isEmpty()) config.SetCorpCode(QStringLiteral("1001"));
+    // The sandbox bank's code, known before the first login as an installation ships it.
+    if (config.GetBankCorpCode().isEmpty()) config.SetBankCorpCode(QStringLiteral("0000"));
     return config.SaveToFile(error) >= 0;
 }
 

@@ -96,6 +96,8 @@ public:
     std::function<void(Form*)> OnDestroy;
     // What a close does when OnClose leaves it unchanged.
     CloseAction defaultCloseAction = CloseAction::Hide;
+    // A dialog border: the window keeps its size and offers only the close button.
+    bool fixedBorder = false;
 
     // Token that lives exactly as long as the form (see FormPointer).
     std::weak_ptr<void> lifeToken() const { return lifeToken_; }

@@ -305,6 +305,41 @@ int Grid::insertRow(int at) {
     return at;
 }
 
+void Grid::deleteRowsWhere(const std::function<bool(int)>& drop) {
+    std::vector<RowRef> kept;
+    std::vector<uint8_t> keptSelection;
+    kept.reserve(rows_.size());
+    keptSelection.reserve(rows_.size());
+    int selected = -1;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (drop(row)) {
+            garbage_ += rows_[row].size;
+            continue;
+        }
+        if (row == selectedRow_) selected = static_cast<int>(kept.size());
+        kept.push_back(rows_[row]);
+        keptSelection.push_back(selected_[row]);
+    }
+    if (kept.size() == rows_.size()) return;
+    const bool selectedKept = selected >= 0 || selectedRow_ < 0;
+    rows_.swap(kept);
+    selected_.swap(keptSelection);
+    compactIfWasteful();
+    rowsChanged();
+    if (selectedKept) {
+        selectedRow_ = selected;
+        selectionAnchor_ = selected;
+        changed(Change::Selection);
+    } else {
+        selectedRow_ = -1;
+        setSelectedRow(rowCount() > 0 ? 0 : -1);
+        if (rowCount() == 0) {
+            changed(Change::Selection);
+            fire(OnAfterSelectRow, this);
+        }
+    }
+}
+
 void Grid::deleteRow(int row) {
     if (row < 0 || row >= rowCount()) return;
     garbage_ += rows_[row].size;

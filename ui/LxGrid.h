@@ -113,6 +113,9 @@ public:
     int addRow();
     int insertRow(int at);
     void deleteRow(int row);
+    // Removes every row `drop` names, in one pass; the selected row stays selected when kept,
+    // otherwise the first remaining row is selected.
+    void deleteRowsWhere(const std::function<bool(int row)>& drop);
     void clearRows();
     // Appends a row from UTF-8 values in column order (missing values are empty): the fast path
     // for filling a grid from a reply.

@@ -96,7 +96,7 @@ QString TAccBalCheckEdit::Init() {
     switch (ActionKind()) {
     case akNew:
         makeEntryWritable();
-        if (UnPackRecord() < 0) break; // the result list stays empty: the entry cannot be submitted
+        if (LoadPackageRecord() < 0) break; // the result list stays empty: the entry cannot be submitted
         cbbCheckResult->addItem(QStringLiteral("相符"), QStringLiteral("0"));
         cbbCheckResult->addItem(QStringLiteral("不符"), QStringLiteral("1"));
         if (cbbCheckResult->canFocus()) cbbCheckResult->setFocus();
@@ -114,6 +114,7 @@ QString TAccBalCheckEdit::Init() {
         error = refill();
         if (error.isEmpty()) {
             makeEntryWritable();
+            followCheckResult(); // a refilled "相符" keeps difference and reason closed
             if (cbbCheckResult->canFocus()) cbbCheckResult->setFocus();
         }
         break;
@@ -139,8 +140,7 @@ int TAccBalCheckEdit::UnPackRecord() {
     return 0;
 }
 
-void TAccBalCheckEdit::cbbCheckResultChange(Component* sender) {
-    if (ActionKind() != akNew && ActionKind() != akModify) return;
+void TAccBalCheckEdit::followCheckResult() {
     const bool agrees = cbbCheckResult->itemIndex() >= 0 && cbbCheckResult->text() == QStringLiteral("相符");
     edtDifference->setEnabled(!agrees);
     edtDiffReason->setEnabled(!agrees);
@@ -148,6 +148,11 @@ void TAccBalCheckEdit::cbbCheckResultChange(Component* sender) {
         edtDifference->setValue(0);
         edtDiffReason->setText(QString());
     }
+}
+
+void TAccBalCheckEdit::cbbCheckResultChange(Component* sender) {
+    if (ActionKind() != akNew && ActionKind() != akModify) return;
+    followCheckResult();
     CustomOnChange(sender);
 }
 

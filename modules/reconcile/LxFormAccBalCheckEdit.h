@@ -37,6 +37,10 @@ protected:
     bool IsEntryKind() const override { return ActionKind() == akNew || ActionKind() == akModify; }
     void AppendBodyFields(TLxXMLDoc& doc) override;
     void AfterSubmitSuccess() override { ExecCloseClick(); }
+
+private:
+    // Difference and reason are open only while the result is not "相符".
+    void followCheckResult();
 };
 
 extern lxui::FormPointer<TAccBalCheckEdit> AccBalCheckEdit;

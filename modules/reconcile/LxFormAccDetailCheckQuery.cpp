@@ -210,6 +210,19 @@ TfrmAccDetailCheckQuery::TfrmAccDetailCheckQuery(const TModuleInfo& info, TActio
     edtAccNo->OnFindClick = [this](Component* sender) { edtAccNoAltBtnClick(sender); };
     edtAccNo->OnAcceptClick = [this](Component* sender) { edtAccNoButtonClick(sender); };
     cbbCurrType->OnChange = [this](Component* sender) { cbbCurrTypeChange(sender); };
+    cbbCheckMonth->OnChange = [this](Component* sender) { cbbCheckMonthChange(sender); };
+}
+
+QDate TfrmAccDetailCheckQuery::checkMonthFirstDay() const {
+    return QDate::fromString(cbbCheckMonth->value() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+}
+
+void TfrmAccDetailCheckQuery::cbbCheckMonthChange(Component*) {
+    // The trade dates follow the month: by default the whole month is listed.
+    const QDate first = checkMonthFirstDay();
+    if (!first.isValid()) return;
+    dteStartDate->setDate(first);
+    dteEndDate->setDate(first.addMonths(1).addDays(-1));
 }
 
 bool TfrmAccDetailCheckQuery::bankSide() const {
@@ -275,8 +288,6 @@ QString TfrmAccDetailCheckQuery::Init() {
     cbbTradeType->setItemIndex(typeOne >= 0 ? typeOne : 0);
 
     const QDate accounting = gLxSysConfig->AccountingDate.date();
-    dteStartDate->setDate(accounting);
-    dteEndDate->setDate(accounting);
     edtStartAmount->setBlank();
     edtEndAmount->setBlank();
     for (int i = 1; i <= 5; ++i) {
@@ -286,6 +297,7 @@ QString TfrmAccDetailCheckQuery::Init() {
         cbbCheckMonth->addItem(year + number, year + QLatin1Char('-') + number);
     }
     if (cbbCheckMonth->count() > 0) cbbCheckMonth->setItemIndex(0);
+    cbbCheckMonthChange(cbbCheckMonth);
     if (visibleAccountControl()->canFocus()) visibleAccountControl()->setFocus();
     return {};
 }
@@ -453,8 +465,7 @@ int TfrmAccDetailCheckQuery::QueryData(QString& message, QString& detail) {
     const int result = RunQuery(
         FuncCode().left(6),
         [this](TLxXMLDoc& doc) {
-            const QDate first = QDate::fromString(cbbCheckMonth->value() + QStringLiteral("-01"),
-                                                  QStringLiteral("yyyy-MM-dd"));
+            const QDate first = checkMonthFirstDay();
             const QDate last = first.addMonths(1).addDays(-1);
             auto amount = [](const NumberEdit* edit) {
                 return edit->isBlank() ? QString() : formatAmount(edit->value());
@@ -474,6 +485,17 @@ int TfrmAccDetailCheckQuery::QueryData(QString& message, QString& detail) {
             add("opp_acno", trimmed(edtOppAccInfo->text()));
         },
         grdList, true, message, detail);
+    // The server lists the whole month; only the trade dates of the conditions are shown (and so
+    // printed, exported and summed).
+    if (result == 0) {
+        const QDate start = dteStartDate->date();
+        const QDate end = dteEndDate->date();
+        const GridColumn* tradeDate = grdList->column(QStringLiteral("colTradeDate"));
+        grdList->deleteRowsWhere([&](int row) {
+            const QDate date = grdList->cellDate(tradeDate, row);
+            return date < start || date > end;
+        });
+    }
     if (result == 0 && XmlDoc.ChildNodeIsExists(QStringLiteral("body"), QStringLiteral("acname")))
         edtAccName->setText(XmlDoc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("acname")));
     return result;

@@ -16,6 +16,7 @@ public:
     void edtAccNoAltBtnClick(lxui::Component* sender);
     void edtAccNoButtonClick(lxui::Component* sender);
     void cbbCurrTypeChange(lxui::Component* sender);
+    void cbbCheckMonthChange(lxui::Component* sender);
 
     lxui::Panel* pnlCondition;
     lxui::Label* lblAccNo;
@@ -55,6 +56,7 @@ protected:
 private:
     bool bankSide() const;
     lxui::Edit* visibleAccountControl() const;
+    QDate checkMonthFirstDay() const;
     void rebuildCurrencyList();
 };
 

@@ -45,6 +45,12 @@ TfrmBankCheckAccount::TfrmBankCheckAccount(const TModuleInfo& info, TActionKind 
     colAccNo->setFieldName(QStringLiteral("ACNO"))
         .setWidth(180)
         .setFooter(FooterKind::Count, QStringLiteral("记录数:"));
+    // Two balances of one account differ only by currency: it is always shown.
+    colCurrName = grdList->addColumn(QStringLiteral("colCurrName"), ColumnKind::Text, QStringLiteral("币种"));
+    colCurrName->setFieldName(QStringLiteral("coinkind"))
+        .setFieldKeyValue(QStringLiteral("12"))
+        .setAlignment(Alignment::Center)
+        .setWidth(80);
     colCheckMonth =
         grdList->addColumn(QStringLiteral("colCheckMonth"), ColumnKind::Text, QStringLiteral("对账月份"));
     colCheckMonth->setFieldName(QStringLiteral("month")).setAlignment(Alignment::Center);
@@ -152,10 +158,7 @@ int TfrmBankCheckAccount::QueryData(QString& message, QString& detail) {
 
 int TfrmBankCheckAccount::PackRecord() {
     const int row = grdList->selectedRow();
-    if (row < 0) {
-        LxMessageError(QStringLiteral("设置当前记录数据出错！"), QStringLiteral("没有选中的记录"));
-        return -1;
-    }
+    if (row < 0) throw std::runtime_error("没有选中的记录");
     // Account and month come from the conditions, currency and balance from the row.
     CheckAccountInfo.AccNo = edtAccNo->GetCode();
     CheckAccountInfo.CurrCode = grdList->cell(colCurrcode, row);

@@ -22,6 +22,7 @@ public:
     lxui::ComboBox* cbbCheckMonth;
     lxui::Grid* grdList;
     lxui::GridColumn* colAccNo;
+    lxui::GridColumn* colCurrName;
     lxui::GridColumn* colCheckMonth;
     lxui::GridColumn* colBalance;
     lxui::GridColumn* colOperate;

@@ -137,7 +137,6 @@ QString TfrmCheckAccountSign::Init() {
             tbnQuery->setVisible(false);
             useLayout(true);
             edtAccNo->setReadOnly(false);
-            btnAdd->setEnabled(true);
         } else {
             useLayout(false);
         }
@@ -155,7 +154,6 @@ QString TfrmCheckAccountSign::Init() {
         useLayout(kSigningCodes.contains(FuncCode()));
         error = refill();
         reviewOnly();
-        if (btnAdd->visible()) btnAdd->setEnabled(false);
         break;
     case akSubmit:
         useLayout(kSigningCodes.contains(FuncCode()));
@@ -173,6 +171,8 @@ QString TfrmCheckAccountSign::Init() {
         break;
     }
     if (!error.isEmpty()) return error;
+    // Accounts are added only where the signing batch is entered.
+    btnAdd->setEnabled(signing_ && (ActionKind() == akInput || ActionKind() == akModify));
     if (IsEntryKind()) {
         edtCorpName->setFindButtonEnabled(bankSide);
         grdList->setPopupMenu(tpmGrid);
@@ -242,6 +242,7 @@ int TfrmCheckAccountSign::AddAccNo(QString& message, QString& detail) {
     grdList->setCell(colAccNo, row, account);
     grdList->setCell(colCurrCode, row,
                      doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("cur_code")));
+    CustomOnChange(btnAdd); // an added account is an unsent change
     return 0;
 }
 

@@ -44,6 +44,31 @@ TEST_F(SpineTest, AFormThatCannotBeCreatedReportsAndGivesMinusOne) {
     EXPECT_EQ(dialogs.log(), QStringList{"error: 加载签约窗体出错！ | 窗体资源缺失"});
 }
 
+TEST_F(SpineTest, AFormThatThrowsWhileShownIsClosedAndReleased) {
+    int result = 0;
+    lxui::Form* form =
+        openFunction(SpineLoadModule, QStringLiteral("900005"), nullptr, &result, QStringLiteral("签约"));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(dialogs.log(), QStringList{"error: 加载签约窗体出错！ | 代码表缺失"});
+    processMessages();
+    if (form) {
+        EXPECT_FALSE(isAlive(form)) << "no half-initialised form stays docked";
+    }
+    EXPECT_EQ(fireTimers(), 0);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+TEST_F(SpineTest, AnUnreadablePackageRecordIsReportedAtOnce) {
+    TTradeSerialInfo record = trade();
+    int result = 0;
+    auto* form = dynamic_cast<TfrmSpine*>(
+        openFunction(SpineLoadModule, QStringLiteral("900006"), &record, &result, QStringLiteral("编辑")));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dialogs.log(), QStringList{"error: 取记录数据出错！ | 记录格式不符"});
+    EXPECT_EQ(form->edtAccNo->text(), QStringLiteral("6222000011")) << "the controls stay as far as filled";
+}
+
 TEST_F(SpineTest, TheToolbarFollowsTheKind) {
     const QStringList items = {"tbnAdd",   "tbnEdit",    "tbnDelete",   "tbsEdit",       "tbnSubmit",
                                "tbnCheck", "tbnUnCheck", "tbnAuditing", "tbnUnAuditing", "tbsSubmit",
@@ -92,6 +117,9 @@ TEST_F(SpineTest, AFailedInitReportsThroughTheTimerAndCloses) {
         openFunction(SpineLoadModule, QStringLiteral("900004"), &info, nullptr, QStringLiteral("复核"));
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(dialogs.boxes.empty()) << "nothing is reported while the form is being shown";
+    auto* spine = static_cast<TfrmSpine*>(form);
+    for (lxui::ToolbarItem* item : {spine->tbnCheck, spine->tbnUnCheck, spine->tbnFlow, spine->tbnPrint})
+        EXPECT_FALSE(item->click()) << item->name().toStdString() << " stays unusable until the form closes";
     EXPECT_EQ(fireTimers(), 1);
     EXPECT_EQ(dialogs.log(), QStringList{"error: 初始化复核窗体出错！ | 启动查询失败"});
     processMessages();

@@ -118,6 +118,37 @@ int LoadFailing(const TModuleInfo& info, TActionKind kind) {
     return lxfw::loadDockForm(info, kind, unit);
 }
 
+// Init throws once the form is shown and docked.
+int LoadInitThrowing(const TModuleInfo& info, TActionKind kind) {
+    struct InitThrowing : TfrmSpine {
+        using TfrmSpine::TfrmSpine;
+        QString Init() override {
+            TfrmSpine::Init();
+            throw std::runtime_error("代码表缺失");
+        }
+    };
+    lxui::FormPointer<InitThrowing> unit;
+    return lxfw::loadDockForm(info, kind, unit);
+}
+
+// The package record cannot be read: the account is filled before the failure.
+int LoadUnpackThrowing(const TModuleInfo& info, TActionKind kind) {
+    struct UnpackThrowing : TfrmSpine {
+        using TfrmSpine::TfrmSpine;
+        QString Init() override {
+            QString error = TfrmSpine::Init();
+            if (error.isEmpty()) LoadPackageRecord();
+            return error;
+        }
+        int UnPackRecord() override {
+            edtAccNo->setText(QStringLiteral("6222000011"));
+            throw std::runtime_error("记录格式不符");
+        }
+    };
+    lxui::FormPointer<UnpackThrowing> unit;
+    return lxfw::loadDockForm(info, kind, unit);
+}
+
 int LoadInitFailing(const TModuleInfo& info, TActionKind kind) {
     // The same form, told to fail in Init.
     struct InitFailing : TfrmSpine {
@@ -128,11 +159,12 @@ int LoadInitFailing(const TModuleInfo& info, TActionKind kind) {
 }
 
 const lxfw::FunctionEntry kFunctions[] = {
-    {"900001", akInput, LoadSpine},     {"910001", akCheck, LoadSpine},
-    {"920001", akApprove, LoadSpine},   {"900001E", akModify, LoadSpine},
-    {"900001U", akWithdraw, LoadSpine}, {"900001S", akSubmit, LoadSpine},
-    {"900001V", akView, LoadSpine},     {"900002", akQuery, LoadSpine},
-    {"900003", akInput, LoadFailing},   {"900004", akCheck, LoadInitFailing},
+    {"900001", akInput, LoadSpine},        {"910001", akCheck, LoadSpine},
+    {"920001", akApprove, LoadSpine},      {"900001E", akModify, LoadSpine},
+    {"900001U", akWithdraw, LoadSpine},    {"900001S", akSubmit, LoadSpine},
+    {"900001V", akView, LoadSpine},        {"900002", akQuery, LoadSpine},
+    {"900003", akInput, LoadFailing},      {"900004", akCheck, LoadInitFailing},
+    {"900005", akInput, LoadInitThrowing}, {"900006", akNew, LoadUnpackThrowing},
 };
 
 } // namespace

@@ -5,7 +5,8 @@
 #include <LxBaseForms.h>
 
 // Function codes: "900001" entry (batch), "910001" check, "920001" approve, "900001E/U/S/V",
-// "900002" query, "900003" a form that cannot be created, "900004" a form whose Init fails.
+// "900002" query, "900003" a form that cannot be created, "900004" a form whose Init fails,
+// "900005" a form whose Init throws, "900006" a form whose package record cannot be read.
 int SpineLoadModule(TModuleInfo* info, bool* flag);
 
 class TfrmSpine : public TfrmDockModuleBase {

@@ -328,7 +328,11 @@ TEST_F(SpineTest, FormDataOfASubmissionRefillsEveryControlKind) {
 
 TEST_F(SpineTest, WorkflowCommandsActOnTheTradeAndClose) {
     TTradeSerialInfo info = trade();
-    TfrmSpine* form = openSpine(QStringLiteral("910001"), &info);
+    info.TradeName = QStringLiteral("测试");
+    // The checker's function is named after its step; the message names the trade once.
+    auto* form = dynamic_cast<TfrmSpine*>(
+        openFunction(SpineLoadModule, QStringLiteral("910001"), &info, nullptr, QStringLiteral("测试复核")));
+    ASSERT_NE(form, nullptr);
     channel.succeed(QStringLiteral("000020"), info.SerialNo, QStringLiteral("1"));
     dialogs.answers = {lxfw::IdYes};
     dialogs.inputs = {QStringLiteral("账号有误")};
@@ -402,4 +406,22 @@ TEST_F(SpineTest, OpeningAnotherFunctionPassesTheRecordAndReleasesIt) {
     EXPECT_EQ(host.loadedCodes, std::vector<QString>{QStringLiteral("910001")});
     ASSERT_TRUE(frmSpine);
     EXPECT_EQ(frmSpine->TradeInfo.SerialNo, QStringLiteral("20150316000009"));
+}
+
+TEST_F(SpineTest, ARecordThatCannotBePackedOpensNothing) {
+    struct Opener : TfrmSpine {
+        using TfrmSpine::TfrmSpine;
+        TTradeSerialInfo record;
+        void* CallerRecord() override { return &record; }
+        int PackRecord() override { throw std::runtime_error("没有选中的记录"); }
+        int open(const QString& code) { return OpenFunction(code); }
+    };
+    TModuleInfo info;
+    info.FuncCode = QStringLiteral("900002");
+    auto* opener = new Opener(info, akQuery);
+    opener->RunCreate();
+    opener->show();
+    EXPECT_EQ(opener->open(QStringLiteral("910001")), -1);
+    EXPECT_TRUE(host.loadedCodes.empty());
+    EXPECT_EQ(dialogs.log(), QStringList{"error: 设置当前记录数据出错！ | 没有选中的记录"});
 }

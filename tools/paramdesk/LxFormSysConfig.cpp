@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace lxui;
@@ -12,7 +13,8 @@ namespace {
 
 const QString kHostRefused = QStringLiteral("&\"<>[]|-");
 const QString kAccountRefused = QStringLiteral("&\"<>[]|-/");
-const QString kCertRefused = QStringLiteral("&\"<>[]|/");
+// "/" is the path separator here: a full path can be typed.
+const QString kCertRefused = QStringLiteral("&\"<>[]|");
 const QString kDigits = QStringLiteral("0123456789");
 
 // A port or time-out field: the decimal number it holds, or nothing.
@@ -60,6 +62,7 @@ QString resolveCertificatePath(const QString& fieldText, const QString& folder) 
 TfrmSysConfig::TfrmSysConfig() : TfrmBase(QStringLiteral("frmSysConfig")) {
     setCaption(QStringLiteral("参数配置"));
     setBounds(0, 0, 439, 372);
+    fixedBorder = true;
 
     pnlControl = add<Panel>(QStringLiteral("pnlControl"));
     pnlControl->setAlign(Align::Bottom);
@@ -567,6 +570,11 @@ void TfrmSysConfig::btnRemoveUpgradeClick(Component* sender) {
     lstUpgradeList->deleteItem(lstUpgradeList->itemIndex());
     lstUpgradeList->setItemIndex(-1);
     lstUpgradeListClick(sender);
+    // Nothing of the removed entry may be carried into the next one added.
+    attachUpgradeHandlers(false);
+    edtUpgradePath->setText(QString());
+    chkUpgradeSecuEnabled->setChecked(false);
+    attachUpgradeHandlers(true);
 }
 
 void TfrmSysConfig::edtUpgradeNameChange(Component*) {
@@ -656,11 +664,17 @@ bool TfrmSysConfig::storeCertificate(Edit* field, const QString& folder, const Q
         // The same file written another way (a link, another spelling) is already in place:
         // replacing the target would destroy the source.
         if (!sameFile(source, target)) {
-            if (QFile::exists(target)) {
-                QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
-                QFile::remove(target);
+            // Copied beside the target and renamed over it: a failed copy leaves the certificate
+            // the configuration names in place (a read-only one is replaced all the same).
+            const QString partial = target + QStringLiteral(".part");
+            QFile::remove(partial);
+            const bool copied =
+                QFile::copy(source, partial) &&
+                ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
+            if (!copied) {
+                QFile::remove(partial);
+                return fail(copyError, nullptr);
             }
-            if (!QFile::copy(source, target)) return fail(copyError, nullptr);
         }
         source = target;
     }

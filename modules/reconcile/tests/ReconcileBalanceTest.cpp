@@ -159,7 +159,7 @@ TEST_F(ReconcileTest, TheResultListNeverShowsTheLinkWhateverIsStored) {
     QStringList shown;
     for (auto* column : third->grdList->shownColumns())
         shown << column->name();
-    EXPECT_EQ(shown, (QStringList{"colAccNo", "colCheckMonth", "colBalance", "colCheckResult",
+    EXPECT_EQ(shown, (QStringList{"colAccNo", "colCurrName", "colCheckMonth", "colBalance", "colCheckResult",
                                   "colDifference", "colReason", "colHandleInfo"}));
     channel.succeed(QStringLiteral("585008")).rows = {{{"acno", "6222000011"},
                                                        {"month", "201502"},
@@ -266,6 +266,26 @@ TEST_F(ReconcileTest, OnlyAChangedResultMakesClosingAsk) {
     EXPECT_FALSE(isAlive(other));
 }
 
+TEST_F(ReconcileTest, AReworkedAgreementKeepsDifferenceAndReasonClosed) {
+    TCheckAccountInfo record{QStringLiteral("6222000011"), QStringLiteral("01"), QString(),
+                             QStringLiteral("201502"), 10};
+    TAccBalCheckEdit* maker = openConfirmation("585007", &record);
+    maker->cbbCheckResult->userSelect(0);
+    channel.succeed(QStringLiteral("585007"));
+    dialogs.answers = {lxfw::IdYes};
+    maker->tbnSubmit->click();
+    TTradeSerialInfo trade;
+    trade.SerialNo = QStringLiteral("S1");
+    trade.SavedRequest = QString::fromUtf8(channel.last(QStringLiteral("585007"))->xml);
+    TAccBalCheckEdit* rework = openConfirmation("585007E", &trade);
+    EXPECT_EQ(rework->cbbCheckResult->text(), QStringLiteral("相符"));
+    EXPECT_FALSE(rework->edtDifference->enabled());
+    EXPECT_FALSE(rework->edtDiffReason->enabled());
+    EXPECT_FALSE(rework->Modified);
+    rework->cbbCheckResult->userSelect(1);
+    EXPECT_TRUE(rework->edtDifference->enabled());
+}
+
 TEST_F(ReconcileTest, TheReviewAndReworkKindsRefillFromTheSavedRequest) {
     // What the maker sent is what the checker sees.
     TCheckAccountInfo record{QStringLiteral("6222000011"), QStringLiteral("14"), QString(),
@@ -293,6 +313,7 @@ TEST_F(ReconcileTest, TheReviewAndReworkKindsRefillFromTheSavedRequest) {
 
     TAccBalCheckEdit* rework = openConfirmation("585007E", &trade);
     EXPECT_EQ(host.captions[rework], QStringLiteral("585007E修改"));
+    EXPECT_TRUE(rework->edtDifference->enabled()) << "the refilled result is 不符";
     EXPECT_FALSE(rework->cbbCheckResult->readOnly());
     EXPECT_EQ(rework->cbbCheckResult->count(), 2) << "the list holds what the refill restored";
     rework->cbbCheckResult->userSelect(0);

@@ -68,7 +68,7 @@ public:
 TEST_F(ReconcileDetail, OrdinaryUsersSeeTheirAuthorisedAccountsOthersTheServerList) {
     loginAs(false, QStringLiteral("0"));
     TfrmAccDetailCheckQuery* ordinary = openQuery();
-    EXPECT_EQ(codes(ordinary->edtAccNo2), (QStringList{"A1", "A1"}));
+    EXPECT_EQ(codes(ordinary->edtAccNo2), (QStringList{"A1"})) << "one entry per account, not per currency";
     EXPECT_TRUE(channel.requests.empty());
     loginAs(false, QStringLiteral("1"));
     TfrmAccDetailCheckQuery* privileged = openQuery();
@@ -157,6 +157,7 @@ TEST_F(ReconcileDetail, ConditionsAreCheckedInOrder) {
         {"end before start",
          [&](auto* f) {
              f->edtAccNo2->SetItemIndex(0);
+             f->dteStartDate->setDate(today);
              f->dteEndDate->setDate(today.addDays(-1));
          },
          "开始日期不能大于结束日期！"},
@@ -164,6 +165,7 @@ TEST_F(ReconcileDetail, ConditionsAreCheckedInOrder) {
          [&](auto* f) {
              f->edtAccNo2->SetItemIndex(0);
              f->dteStartDate->setDate(QDate(2014, 12, 15));
+             f->dteEndDate->setDate(today);
          },
          "日期间隔不能大于3个月！"},
         {"end amount below start",
@@ -186,7 +188,24 @@ TEST_F(ReconcileDetail, ConditionsAreCheckedInOrder) {
              f->cbbCheckMonth->setItemIndex(-1);
          },
          "请先选择月份！"},
-        {"today to today passes", [](auto* f) { f->edtAccNo2->SetItemIndex(0); }, ""},
+        {"several fail at once: the first in order is named",
+         [](auto* f) {
+             f->cbbCurrType->setItemIndex(-1);
+             f->dteStartDate->clear();
+             f->edtStartAmount->setText(QStringLiteral("100"));
+             f->edtEndAmount->setText(QStringLiteral("50"));
+             f->cbbCheckMonth->setItemIndex(-1);
+             f->edtAccNo2->SetItemIndex(0);
+         },
+         "请先选择币种！"},
+        {"the month's default dates pass", [](auto* f) { f->edtAccNo2->SetItemIndex(0); }, ""},
+        {"today to today passes",
+         [&](auto* f) {
+             f->edtAccNo2->SetItemIndex(0);
+             f->dteStartDate->setDate(today);
+             f->dteEndDate->setDate(today);
+         },
+         ""},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -222,11 +241,22 @@ TEST_F(ReconcileDetail, TheMonthIsSentAsItsFirstAndLastDay) {
                    {"CUR_CODE", "01"},
                    {"TR_TYPE", "1"}},
                   {{"SERIAL_NO", "2"},
-                   {"TR_ACDT", ""},
+                   {"TR_ACDT", "20150228"},
                    {"RCVAMT", "0"},
                    {"PAYAMT", "20.10"},
                    {"FEE_AMT", "0.5"},
+                   {"CUR_CODE", "01"}},
+                  {{"SERIAL_NO", "3"},
+                   {"TR_ACDT", "20150201"},
+                   {"RCVAMT", "999"},
+                   {"PAYAMT", "0"},
+                   {"FEE_AMT", "9"},
                    {"CUR_CODE", "01"}}};
+    // The dates follow the month; the person narrows them: the whole month is asked for, only the
+    // range is shown, summed and printed.
+    EXPECT_EQ(form->dteStartDate->date(), QDate(2015, 2, 1));
+    EXPECT_EQ(form->dteEndDate->date(), QDate(2015, 2, 28));
+    form->dteStartDate->setDate(QDate(2015, 2, 2));
     form->tbnQuery->click();
     EXPECT_EQ(channel.last(QStringLiteral("585001"))->body, (Row{{"acno", "A1"},
                                                                  {"cur_code", "01"},
@@ -246,7 +276,9 @@ TEST_F(ReconcileDetail, TheMonthIsSentAsItsFirstAndLastDay) {
     EXPECT_EQ(grid->footerText(grid->column(QStringLiteral("colTradeDate"))), QStringLiteral("记录数: 2"));
     EXPECT_EQ(grid->displayText(grid->column(QStringLiteral("colTradeDate")), 0),
               QStringLiteral("2015-02-03"));
-    EXPECT_EQ(grid->displayText(grid->column(QStringLiteral("colTradeDate")), 1), QString());
+    EXPECT_EQ(grid->displayText(grid->column(QStringLiteral("colTradeDate")), 1),
+              QStringLiteral("2015-02-28"));
+    ASSERT_EQ(grid->rowCount(), 2) << "the row of 1 February lies outside the dates";
     EXPECT_EQ(grid->cell(grid->column(QStringLiteral("colTradeType")), 0), QStringLiteral("转账"));
     QStringList shown;
     for (auto* column : grid->shownColumns())
@@ -268,7 +300,7 @@ TEST_F(ReconcileDetail, ThePrintListStartsWithTheAccountAndEndsWithTheMonth) {
     for (const auto& v : printer.reports[0].variables)
         pairs << v.Name + v.Value;
     EXPECT_EQ(pairs, (QStringList{"账    号:A1", "币    种:人民币", "户    名:基本户",
-                                  "流 水 号:", "交易日期:2015-03-16 - 2015-03-16",
+                                  "流 水 号:", "交易日期:2015-02-01 - 2015-02-28",
                                   "凭 证 号:", "交易金额:1,000.00 - ", "对账月份:201502"}));
     EXPECT_EQ(printer.reports[0].title, QStringLiteral("明细对账信息表"));
 }

@@ -79,6 +79,38 @@ TEST_F(ReconcileSign, AddingChecksTheCorporationTheTextAndDuplicates) {
     EXPECT_FALSE(form->Busy);
 }
 
+TEST_F(ReconcileSign, AnAddedAccountIsAnUnsentChange) {
+    TfrmCheckAccountSign* form = openSign("585004");
+    EXPECT_FALSE(form->Modified);
+    addAccount(form, "A1");
+    EXPECT_TRUE(form->Modified);
+    dialogs.answers = {lxfw::IdCancel};
+    form->tbnClose->click();
+    processMessages();
+    EXPECT_EQ(dialogs.log(), QStringList{"questionEx: 数据已经改变，是否提交？"});
+    EXPECT_TRUE(isAlive(form)) << "closing does not throw the batch away unasked";
+}
+
+TEST_F(ReconcileSign, AccountsAreAddedOnlyWhereTheSigningBatchIsEntered) {
+    struct Case {
+        const char* code;
+        bool adds;
+    };
+    for (const Case& c :
+         {Case{"585004", true}, Case{"585004E", true}, Case{"585004V", false}, Case{"585004S", false},
+          Case{"585004U", false}, Case{"585104", false}, Case{"585204", false}}) {
+        TTradeSerialInfo info = trade(QStringLiteral("585004"), QStringLiteral("<root/>"));
+        TfrmCheckAccountSign* form = openSign(c.code, &info);
+        ASSERT_NE(form, nullptr) << c.code;
+        EXPECT_EQ(form->btnAdd->enabled(), c.adds) << c.code;
+        form->edtCorpName->setData(QStringLiteral("1001"));
+        form->edtAccNo->setText(QStringLiteral("A9"));
+        channel.succeed(QStringLiteral("585011"));
+        form->btnAdd->click();
+        EXPECT_EQ(form->grdList->rowCount(), c.adds ? 1 : 0) << c.code;
+    }
+}
+
 TEST_F(ReconcileSign, ARefusedAccountIsNotAddedAndTheTextStays) {
     TfrmCheckAccountSign* form = openSign("585004");
     EXPECT_EQ(form->edtCorpName->text(), QStringLiteral("华北机械制造有限公司"))
