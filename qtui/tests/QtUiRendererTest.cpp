@@ -509,3 +509,30 @@ TEST_F(QtUiRenderer, ComponentsCreatedAfterDrawingAppear) {
     QTest::keyClick(edit, Qt::Key_F7);
     EXPECT_EQ(imports, 2);
 }
+
+TEST_F(QtUiRenderer, EscAndEnterActOnTheCancelAndDefaultButtons) {
+    SampleForm* form = nullptr;
+    auto* r = renderSample(form);
+    form->btnOk->isDefault = true;
+    form->btnCancel->isCancel = true;
+    QStringList clicks;
+    form->btnOk->OnClick = [&](Component*) { clicks << QStringLiteral("ok"); };
+    form->btnCancel->OnClick = [&](Component*) { clicks << QStringLiteral("cancel"); };
+    form->btnQuery->OnClick = [&](Component*) { clicks << QStringLiteral("query"); };
+    form->edtAmount->setFocus();
+    QTest::keyClick(r->widgetFor(form->edtAmount), Qt::Key_Return);
+    QTest::keyClick(r->widgetFor(form->edtAmount), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(r->widgetFor(form->edtAmount), Qt::Key_Escape);
+    form->btnQuery->setFocus();
+    QTest::keyClick(r->widgetFor(form->btnQuery), Qt::Key_Return);
+    EXPECT_EQ(clicks, (QStringList{"ok", "ok", "cancel", "query"}));
+
+    clicks.clear();
+    form->pages->userSelectPage(1);
+    form->memNote->setFocus();
+    QTest::keyClick(r->widgetFor(form->memNote), Qt::Key_Return);
+    EXPECT_TRUE(clicks.isEmpty()) << "a memo keeps its line break";
+    form->btnCancel->setEnabled(false);
+    QTest::keyClick(r->widgetFor(form->memNote), Qt::Key_Escape);
+    EXPECT_TRUE(clicks.isEmpty()) << "a disabled cancel button is not clicked";
+}

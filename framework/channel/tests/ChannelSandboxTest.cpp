@@ -151,6 +151,15 @@ TEST_F(ChannelSandbox, LoginFillsTheSessionForBankAndEnterpriseUsers) {
         EXPECT_EQ(LxGetTradeStatName(QStringLiteral("2")), QStringLiteral("待审批"));
         EXPECT_EQ(LxGetModuleName(QStringLiteral("585006")), QStringLiteral("余额对账发起"));
         EXPECT_FALSE(LxGetPubCodeList(QStringLiteral("78")).empty());
+        // The bank's code the server named is kept in the settings file for the configuration tool.
+        TLxSysConfig stored;
+        stored.SetFileName(gLxSysConfig->FileName());
+        QString error;
+        ASSERT_EQ(stored.LoadFromFile(error), 0) << error.toStdString();
+        EXPECT_EQ(stored.GetBankCorpCode(), QStringLiteral("0000"));
+        // The names of a family read once: the forms append the step to the maker's name.
+        EXPECT_EQ(LxGetModuleName(QStringLiteral("585007E")), QStringLiteral("余额对账确认"));
+        EXPECT_EQ(LxGetModuleName(QStringLiteral("585107")), QStringLiteral("余额对账确认复核"));
     }
     // The enterprise user sees the accounts of their corporation only.
     for (int row = 1; row <= gLxCorpAccount.RowCount(); ++row)

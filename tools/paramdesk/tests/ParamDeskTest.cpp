@@ -469,3 +469,61 @@ TEST_F(ParamDesk, WhatTheToolSavesLoadsBackWithTheFirstEntriesAsSingleSettings) 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("s3cret"));
 }
+
+TEST_F(ParamDesk, AFreshInstallationKnowsTheBankFromTheShippedConfiguration) {
+    const QString shipped = writeFile(configDir.path() + QStringLiteral("/shipped/LxClient.ini"),
+                                      "[General]\nBankCorpCode=0000\nCorpCode=0000\n");
+    qputenv("LX_SHIPPED_CONFIG", QFile::encodeName(shipped));
+    TLxSysConfig fresh;
+    fresh.SetFileName(config.FileName());
+    QString error;
+    ASSERT_EQ(fresh.LoadFromFile(error), 0);
+    EXPECT_EQ(fresh.GetBankCorpCode(), QStringLiteral("0000"));
+    TfrmSysConfig* form = openTool(); // reads the same missing file
+    qunsetenv("LX_SHIPPED_CONFIG");
+    EXPECT_EQ(form->grbCorpSet->caption(), QStringLiteral("     机构设置")) << "bank mode, not organisation";
+}
+
+TEST_F(ParamDesk, RemovingAnUpgradeEntryEmptiesAllItsFields) {
+    store([](TLxSysConfig& s) {
+        secureButComplete(s);
+        s.SetUpgradeServerList({{QStringLiteral("升级"), QStringLiteral("u1"), 91, true, QStringLiteral("/p")}});
+    });
+    TfrmSysConfig* form = openTool();
+    form->pgcData->userSelectPage(3);
+    form->lstUpgradeList->userSelect(0);
+    ASSERT_EQ(form->edtUpgradePath->text(), QStringLiteral("/p"));
+    form->btnRemoveUpgrade->click();
+    EXPECT_EQ(form->edtUpgradePath->text(), QString());
+    EXPECT_FALSE(form->chkUpgradeSecuEnabled->checked());
+    form->edtUpgradeName->typeText(QStringLiteral("新升级"));
+    form->edtUpgradeHost->typeText(QStringLiteral("u2"));
+    form->edtUpgradePort->typeText(QStringLiteral("92"));
+    form->btnAppendUpgrade->click();
+    form->btnYes->click();
+    EXPECT_EQ(reload().GetUpgradeServerList().at(0),
+              (TUpgradeServerInfo{QStringLiteral("新升级"), QStringLiteral("u2"), 92, false, QString()}));
+}
+
+TEST_F(ParamDesk, AFullCertificatePathCanBeTypedAndAFailedCopyKeepsTheOldCertificate) {
+    store([](TLxSysConfig& s) {
+        s.SetSecuEnabled(true);
+        s.SetSecuSignHost(QStringLiteral("sign"));
+        s.SetSecuSignPort(1);
+        s.SetSecuVerifySignPort(2);
+    });
+    const QString outside = writeFile(configDir.path() + QStringLiteral("/elsewhere/user.pfx"), "new");
+    const QString existing = writeFile(userCertFolder() + QStringLiteral("user.pfx"), "old");
+    // The copy cannot be written beside the certificate.
+    QDir().mkpath(existing + QStringLiteral(".part/busy"));
+    TfrmSysConfig* form = openTool();
+    form->pgcData->userSelectPage(1);
+    form->edtUserCert->typeText(outside);
+    EXPECT_EQ(form->edtUserCert->text(), outside) << "\"/\" is the path separator here";
+    form->btnYes->click();
+    processMessages();
+    EXPECT_TRUE(isAlive(form));
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old")) << "the certificate the configuration names stays";
+}
