@@ -36,8 +36,14 @@ public:
     lxui::GridColumn* colCurrName;
     lxui::GridColumn* colAmount;
     bool failInit = false;
+    bool offersVoucher = false;
+    bool keepsTodoCurrent = false;
+    int voucherClicks = 0;
+    void ExecVoucherClick() override { ++voucherClicks; }
 
 protected:
+    bool OffersVoucher() const override { return offersVoucher; }
+    bool KeepsTodoCurrent() const override { return keepsTodoCurrent; }
     bool IsBatch() const override { return ActionKind() == akInput || ActionKind() == akModify; }
     void AppendBodyFields(TLxXMLDoc& doc) override;
     QString PrintTitle() const override { return QStringLiteral("测试报表"); }

@@ -185,6 +185,7 @@ TEST_F(SpineTest, ClosingAnEditedEntryAsksWhetherToSubmit) {
         bool ticked; // CheckData passes
         bool closes;
         QStringList boxes;
+        bool refused = false;
     };
     const Case cases[] = {
         {"no drops the changes", lxfw::IdNo, true, true, {"questionEx: 数据已经改变，是否提交？"}},
@@ -200,6 +201,13 @@ TEST_F(SpineTest, ClosingAnEditedEntryAsksWhetherToSubmit) {
          true,
          {"questionEx: 数据已经改变，是否提交？",
           "information: 测试提交成功！\r\n\r\n流水号：20150101000001，交易状态：待复核"}},
+        {"yes with the server refusing keeps the form",
+         lxfw::IdYes,
+         true,
+         false,
+         {"questionEx: 数据已经改变，是否提交？",
+          "error: 交易处理失败！ | 错误代码：E200\r\n错误信息：余额不足"},
+         true},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -207,7 +215,10 @@ TEST_F(SpineTest, ClosingAnEditedEntryAsksWhetherToSubmit) {
         TfrmSpine* form = openSpine(QStringLiteral("900001"));
         form->grdList->appendRowUtf8({c.ticked ? "True" : "False", "6222000011", "01", "", ""});
         form->edtAccNo->typeText(QStringLiteral("1"));
-        channel.succeed(QStringLiteral("900001"));
+        if (c.refused)
+            channel.refuse(QStringLiteral("900001"), QStringLiteral("E200"), QStringLiteral("余额不足"));
+        else
+            channel.succeed(QStringLiteral("900001"));
         dialogs.answers = {c.answer};
         EXPECT_EQ(form->tbnClose->click(), true);
         processMessages();
@@ -215,6 +226,109 @@ TEST_F(SpineTest, ClosingAnEditedEntryAsksWhetherToSubmit) {
         EXPECT_EQ(dialogs.log(), c.boxes) << c.what;
         EXPECT_EQ(channel.requests.size(), c.answer == lxfw::IdYes && c.ticked ? 1u : 0u) << c.what;
     }
+}
+
+TEST_F(SpineTest, TradeKindsSubmitKeepTheToDoListCurrentAndClose) {
+    struct Case {
+        const char* code;
+        bool keepsTodo;
+        const char* sentCode; // the request that goes out
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"900001E",
+         true,
+         "900001",
+         {"org_serial_no", "org_tr_acdt", "flowno", "acno", "cur_code", "file_name"}},
+        {"900001S", true, "000020", {"serial_no", "tr_acdt", "flowno", "action", "opinion"}},
+        {"900001E",
+         false,
+         "900001",
+         {"org_serial_no", "org_tr_acdt", "flowno", "acno", "cur_code", "file_name"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        TTradeSerialInfo info = trade();
+        TfrmSpine* form = openSpine(QString::fromLatin1(c.code), &info);
+        ASSERT_NE(form, nullptr) << c.code;
+        form->keepsTodoCurrent = c.keepsTodo;
+        form->grdList->appendRowUtf8({"True", "6222000011", "01", "", ""});
+        channel.succeed(QString::fromLatin1(c.sentCode), info.SerialNo, QStringLiteral("1"));
+        dialogs.answers = {lxfw::IdYes};
+        form->tbnSubmit->click();
+        const SentRequest* sent = channel.last(QString::fromLatin1(c.sentCode));
+        ASSERT_NE(sent, nullptr) << c.code;
+        EXPECT_EQ(sent->fieldNames(), c.fields) << c.code;
+        EXPECT_EQ(
+            dialogs.log().last(),
+            QStringLiteral("information: 测试提交成功！\r\n\r\n流水号：20150316000009，交易状态：待复核"));
+        ASSERT_EQ(host.todoRefreshes.size(), c.keepsTodo ? 1u : 0u) << c.code;
+        if (c.keepsTodo) {
+            EXPECT_EQ(host.todoRefreshes[0].SerialNo, info.SerialNo);
+        }
+        processMessages();
+        EXPECT_FALSE(isAlive(form)) << c.code << ": a trade kind closes after its submission";
+    }
+}
+
+TEST_F(SpineTest, ACompletedTradeOffersItsVoucher) {
+    struct Case {
+        const char* status;
+        bool needsVoucher;
+        int answer;
+        QString box;
+        int vouchers;
+    };
+    const QString done = QStringLiteral(
+        "question: 测试提交成功，是否打印凭证？\r\n\r\n流水号：20150316000001，交易状态：交易成功");
+    const Case cases[] = {
+        {"9", true, lxfw::IdYes, done, 1},
+        {"9", true, lxfw::IdNo, done, 0},
+        {"1", true, lxfw::IdYes,
+         QStringLiteral("information: 测试提交成功！\r\n\r\n流水号：20150316000001，交易状态：待复核"), 0},
+        {"9", false, lxfw::IdYes,
+         QStringLiteral("information: 测试提交成功！\r\n\r\n流水号：20150316000001，交易状态：交易成功"), 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        lxfw::Session::instance().functions.front().needVoucher = c.needsVoucher;
+        TfrmSpine* form = openSpine(QStringLiteral("900001"));
+        form->offersVoucher = true;
+        fillTwoRows(form);
+        channel.succeed(QStringLiteral("900001"), QStringLiteral("20150316000001"),
+                        QString::fromLatin1(c.status));
+        dialogs.answers = {lxfw::IdYes, c.answer};
+        form->tbnSubmit->click();
+        EXPECT_EQ(dialogs.log().last(), c.box) << c.status << c.needsVoucher;
+        EXPECT_EQ(form->voucherClicks, c.vouchers) << c.status << c.needsVoucher;
+    }
+}
+
+TEST_F(SpineTest, ASubmissionWhoseWaitWindowFailsSendsNothing) {
+    TfrmSpine* form = openSpine(QStringLiteral("900001"));
+    fillTwoRows(form);
+    form->edtAccNo->typeText(QStringLiteral("6222"));
+    dialogs.failWaitOpen = true;
+    dialogs.answers = {lxfw::IdYes};
+    form->tbnSubmit->click();
+    EXPECT_EQ(dialogs.log().last(), QStringLiteral("error: 加载系统等待窗体出错！ | 等待窗体无法显示"));
+    EXPECT_TRUE(channel.requests.empty());
+    EXPECT_TRUE(form->Modified);
+
+    // After a trade that went through, a wait window that does not close changes nothing.
+    dialogs.clear();
+    dialogs.failWaitOpen = false;
+    dialogs.failWaitClose = true;
+    channel.succeed(QStringLiteral("900001"), QStringLiteral("20150316000001"), QStringLiteral("1"));
+    dialogs.answers = {lxfw::IdYes};
+    form->tbnSubmit->click();
+    EXPECT_EQ(dialogs.log(),
+              (QStringList{"question: 您确定要提交该交易吗？",
+                           "information: 测试提交成功！\r\n\r\n流水号：20150316000001，交易状态：待复核"}));
+    EXPECT_EQ(channel.sent(QStringLiteral("900001")).size(), 1u);
+    EXPECT_FALSE(form->Modified);
 }
 
 TEST_F(SpineTest, ABusyFormRefusesToCloseSilently) {

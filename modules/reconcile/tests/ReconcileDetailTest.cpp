@@ -96,6 +96,44 @@ TEST_F(ReconcileDetail, ChoosingAnAccountOffersItsCurrenciesAndKeepsTheChosenOne
     EXPECT_EQ(form->edtAccName->text(), QStringLiteral("一般户"));
 }
 
+TEST_F(ReconcileDetail, OrdinaryUsersAreOfferedOnlyTheCurrenciesTheyMayQuery) {
+    // A1 in US dollars is authorised to another user, and to this one without the query right.
+    ScriptedReply reply;
+    auto auth = [](const char* user, const char* currency, const char* limit) {
+        return Row{{"zpm_corp_no", "1001"},       {"user_no", user},     {"acno", "A1"},
+                   {"cur_code", currency},        {"limit_type", limit}, {"acname", "基本户"},
+                   {"zpm_kindsflag", "000000100"}};
+    };
+    reply.namedRows[QStringLiteral("auth_account")] = {
+        auth("maker1", "01", "01000000"), auth("maker2", "14", "01000000"), auth("maker1", "14", "00000000")};
+    TLxXMLDoc doc;
+    QString error;
+    doc.loadXml(FakeTradeChannel::replyXml(reply), error);
+    gLxUserAuthAccount.assign(doc, QStringLiteral("auth_account"));
+    for (const char* level : {"0", "1"}) {
+        loginAs(false, QString::fromLatin1(level));
+        TfrmAccDetailCheckQuery* form = openQuery();
+        form->edtAccNo2->setFocus();
+        form->edtAccNo2->userChoose(0); // A1
+        form->cbbCurrType->setFocus();
+        EXPECT_EQ(currencies(form->cbbCurrType),
+                  *level == '0' ? QStringList{"01=人民币"} : (QStringList{"01=人民币", "14=美元"}))
+            << "level " << level;
+    }
+}
+
+TEST_F(ReconcileDetail, AFailedStartUpLookUpClosesTheQuery) {
+    channel.refuse(QStringLiteral("200018"), QStringLiteral("2003"), QStringLiteral("无权查询"));
+    TfrmAccDetailCheckQuery* form = openQuery();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->tbnQuery->click()) << "nothing can be asked while the failure is reported";
+    fireTimers();
+    processMessages();
+    EXPECT_FALSE(isAlive(form));
+    EXPECT_EQ(dialogs.log(), QStringList{"error: 初始化585001窗体出错！ | "
+                                         "交易处理失败！\r\n错误代码：2003\r\n错误信息：无权查询"});
+}
+
 TEST_F(ReconcileDetail, TheBankLooksUpTypedAccounts) {
     loginAs(true);
     TfrmAccDetailCheckQuery* form = openQuery();

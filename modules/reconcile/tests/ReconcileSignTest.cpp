@@ -158,6 +158,18 @@ TEST_F(ReconcileSign, OnlyTickedRowsAreSentAndStayWhateverTheOutcome) {
     }
 }
 
+TEST_F(ReconcileSign, AnAccountThatWouldBreakTheDataFileStopsTheBatch) {
+    TfrmCheckAccountSign* form = openSign("585004");
+    form->grdList->appendRowUtf8({"True", "A1|2", "01", ""});
+    dialogs.answers = {lxfw::IdYes};
+    form->tbnSubmit->click();
+    EXPECT_EQ(dialogs.log().last(),
+              QStringLiteral("error: 生成交易数据文件出错！ | 生成交易数据文件出错！\r\n"
+                             "错误原因：第1行字段ACNO的值含有分隔符“|”"));
+    EXPECT_TRUE(channel.sent(QStringLiteral("585004")).empty());
+    EXPECT_EQ(accounts(form), QStringList{"A1|2"}) << "the entry stays for correction";
+}
+
 TEST_F(ReconcileSign, ASuccessfulBatchEmptiesTheListForTheNext) {
     TfrmCheckAccountSign* form = openSign("585004");
     addAccount(form, "A1");
