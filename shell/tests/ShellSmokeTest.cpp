@@ -260,3 +260,44 @@ TEST_F(ShellSmoke, TradesOfTheToDoListOpenForTheirNextStep) {
     EXPECT_TRUE(shot.save(pngPath(QStringLiteral("main-window")), "PNG"));
     EXPECT_TRUE(window->closeAllForms());
 }
+
+TEST_F(ShellSmoke, QueriedListsShowTheCurrencyAndOnlyTheChosenDates) {
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    auto queried = [this](const char* code, const std::function<void(TfrmDockModuleBase*)>& arrange) {
+        EXPECT_EQ(window->openFunction(QString::fromLatin1(code)), 0) << code;
+        auto* form = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+        settle(form);
+        arrange(form);
+        dialogs.boxes.clear();
+        EXPECT_TRUE(form->tbnQuery->click());
+        EXPECT_TRUE(dialogs.boxes.empty()) << code << "\n" << dialogs.log().toStdString();
+        return form;
+    };
+    auto chooseFirstAccount = [](TfrmDockModuleBase* form, const char* name) {
+        auto* select = form->find<TLxCodeSelect>(QString::fromLatin1(name));
+        select->setFocus();
+        select->userChoose(0);
+    };
+    TfrmDockModuleBase* balances =
+        queried("585006", [&](TfrmDockModuleBase* form) { chooseFirstAccount(form, "edtAccNo"); });
+    auto* grid = balances->find<lxui::Grid>(QStringLiteral("grdList"));
+    ASSERT_GT(grid->rowCount(), 0);
+    EXPECT_TRUE(grid->column(QStringLiteral("colCurrName"))->shown());
+    EXPECT_FALSE(grid->displayText(grid->column(QStringLiteral("colCurrName")), 0).isEmpty());
+    drawAndClose(QStringLiteral("585006-queried"));
+
+    QDate start;
+    TfrmDockModuleBase* details = queried("585001", [&](TfrmDockModuleBase* form) {
+        chooseFirstAccount(form, "edtAccNo2");
+        auto* from = form->find<lxui::DateEdit>(QStringLiteral("dteStartDate"));
+        from->setFocus(); // leaving the account fills its currencies
+        start = from->date().addDays(9);
+        from->setDate(start);
+    });
+    grid = details->find<lxui::Grid>(QStringLiteral("grdList"));
+    ASSERT_GT(grid->rowCount(), 0);
+    const lxui::GridColumn* tradeDate = grid->column(QStringLiteral("colTradeDate"));
+    for (int row = 0; row < grid->rowCount(); ++row)
+        ASSERT_GE(grid->cellDate(tradeDate, row), start) << "row " << row;
+    drawAndClose(QStringLiteral("585001-queried"));
+}
