@@ -31,6 +31,9 @@ void lxfw::writeFormData(TLxXMLDoc& doc, Form& form) {
     pugi::xml_node data = root.append_child("formdata");
     for (const auto& component : form.components()) {
         Component* c = component.get();
+        // Secrets stay out: what a masked edit holds, and controls marked as secret.
+        if (auto* control = dynamic_cast<Control*>(c); control && control->excludedFromFormData) continue;
+        if (auto* edit = dynamic_cast<Edit*>(c); edit && edit->passwordMask()) continue;
         pugi::xml_node node;
         auto begin = [&](const char* kind) {
             node = data.append_child("c");

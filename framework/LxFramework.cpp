@@ -196,11 +196,11 @@ QString lxfw::redactSecrets(const QString& text) {
     // Element or attribute values of fields that hold secrets are replaced by "******".
     static const QRegularExpression element(
         QStringLiteral(
-            "<((?:[A-Za-z_]*)(?:password|passwd|pwd|verify_?code|vcode|sms_?code|pin))>[^<]*</\\1>"),
+            "<((?:[A-Za-z_]*)(?:password|passwd|pwd|verify_?code|vercode|vcode|sms_?code|pin))>[^<]*</\\1>"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression attribute(
         QStringLiteral(
-            "\\b((?:[A-Za-z_]*)(?:password|passwd|pwd|verify_?code|vcode|sms_?code|pin))=\"[^\"]*\""),
+            "\\b((?:[A-Za-z_]*)(?:password|passwd|pwd|verify_?code|vercode|vcode|sms_?code|pin))=\"[^\"]*\""),
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(element, QStringLiteral("<\\1>******</\\1>"));

@@ -133,6 +133,10 @@ public:
     NotifyEvent OnEnter;
     NotifyEvent OnExit;
 
+    // A secret the person types (a verification code): never part of the form-data snapshot,
+    // which the server keeps and reviewers see.
+    bool excludedFromFormData = false;
+
 protected:
     virtual bool selfVisible() const { return visible_; }
 
