@@ -19,6 +19,8 @@ struct Options {
     int uploadKeepSeconds = 60 * 60;         // an upload no trade has taken is dropped after this
     int passwordIterations = 100000;         // PBKDF2 rounds for the passwords seeded
     long benchRows = 0;                      // > 0: the benchmark account holds this many transactions
+    // Stand-in for the phone: each verification code sent ("504057") is appended to this file.
+    std::string smsOutbox;
     // The server's clock; tests replace it. The accounting date is its local date.
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };

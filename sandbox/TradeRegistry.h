@@ -116,6 +116,7 @@ void registerSystemTrades(TradeRegistry& registry);    // trades_system.cpp
 void registerWorkflowTrades(TradeRegistry& registry);  // Workflow.cpp
 void registerDemoTrades(TradeRegistry& registry);      // trades_demo.cpp
 void registerReconcileTrades(TradeRegistry& registry); // trades_reconcile.cpp
+void registerMobileAccessTrades(TradeRegistry& registry); // trades_mobileaccess.cpp
 // Every package above, in order.
 void registerAllTrades(TradeRegistry& registry);
 

@@ -32,6 +32,7 @@ void registerAllTrades(TradeRegistry& registry) {
     registerWorkflowTrades(registry);
     registerDemoTrades(registry);
     registerReconcileTrades(registry);
+    registerMobileAccessTrades(registry);
 }
 
 TradeService::TradeService(Options options) : options_(std::move(options)) {

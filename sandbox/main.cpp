@@ -11,7 +11,7 @@
 namespace {
 
 const char* const kUsage = R"(Usage: lxsandbox --db FILE [--host ADDRESS] [--trade-port N] [--file-port M]
-                 [--bench-rows N]
+                 [--bench-rows N] [--sms-outbox FILE]
 
 Runs the sandbox trade server of the Lx cash-management client: SQLite storage in FILE
 (created and seeded with demo data on first start), trade requests on the trade port
@@ -24,6 +24,8 @@ Runs the sandbox trade server of the Lx cash-management client: SQLite storage i
   --bench-rows N    benchmarks: account 310100100099999 (enterprise 1001, RMB) holds exactly N
                     transactions, all in the month before the accounting month (default 0: no
                     such account; the demo data stay as they are)
+  --sms-outbox FILE the phone's stand-in: every verification code sent by "504057" is appended
+                    to FILE as one line "time phone_no code" (default: none)
   --help            show this text
 
 When both ports listen it prints one line:
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
                 std::cerr << "lxsandbox: bad file port: " << argv[i] << '\n';
                 return 2;
             }
+        } else if (arg == "--sms-outbox" && hasValue) {
+            options.smsOutbox = argv[++i];
         } else if (arg == "--bench-rows" && hasValue) {
             char* end = nullptr;
             const char* text = argv[++i];

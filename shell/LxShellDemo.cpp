@@ -30,13 +30,16 @@ bool SandboxProcess::parseListening(const QByteArray& line, int& tradePort, int&
     return true;
 }
 
-bool SandboxProcess::start(const QString& program, const QString& dbPath, QString& error, int timeoutMs) {
+bool SandboxProcess::start(const QString& program, const QString& dbPath, QString& error, int timeoutMs,
+                           const QStringList& moreArguments) {
     stop();
     error.clear();
     process_.setProgram(program);
-    process_.setArguments({QStringLiteral("--db"), dbPath, QStringLiteral("--host"),
-                           QStringLiteral("127.0.0.1"), QStringLiteral("--trade-port"), QStringLiteral("0"),
-                           QStringLiteral("--file-port"), QStringLiteral("0")});
+    process_.setArguments(QStringList{QStringLiteral("--db"), dbPath, QStringLiteral("--host"),
+                                      QStringLiteral("127.0.0.1"), QStringLiteral("--trade-port"),
+                                      QStringLiteral("0"), QStringLiteral("--file-port"),
+                                      QStringLiteral("0")} +
+                          moreArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardInputFile(QProcess::nullDevice());
     // The server ends with the client even when the client cannot stop it.
@@ -142,7 +145,10 @@ bool DemoEnvironment::start(const QString& sandboxProgram, const QString& dataFo
         return false;
     }
     const QDir data(dataFolder);
-    if (!sandbox_.start(sandboxProgram, data.filePath(QStringLiteral("demo.db")), error)) return false;
+    // The verification codes of the demo reach the user through a file in the data folder.
+    if (!sandbox_.start(sandboxProgram, data.filePath(QStringLiteral("demo.db")), error, 120000,
+                        {QStringLiteral("--sms-outbox"), data.filePath(QStringLiteral("sms-outbox.txt"))}))
+        return false;
     configFolder_ = data.filePath(QStringLiteral("demo-config")) + QLatin1Char('/');
     qputenv("LX_CONFIG_DIR", QFile::encodeName(configFolder_));
     if (!writeDemoConfig(configFolder_, sandbox_.tradePort(), sandbox_.filePort(), error)) {

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace lxshell {
@@ -20,7 +21,8 @@ public:
 
     // Starts `program` with the database `dbPath` on 127.0.0.1 and free ports and waits until
     // it reports its ports. False with an error text when it does not start or report.
-    bool start(const QString& program, const QString& dbPath, QString& error, int timeoutMs = 120000);
+    bool start(const QString& program, const QString& dbPath, QString& error, int timeoutMs = 120000,
+               const QStringList& moreArguments = {});
     void stop();
 
     bool running() const { return process_.state() != QProcess::NotRunning && tradePort_ > 0; }

@@ -16,12 +16,15 @@ QString LxSandboxProcess::defaultProgram() {
     return QString::fromUtf8(LXSANDBOX_PROGRAM);
 }
 
-LxSandboxProcess::LxSandboxProcess(const QString& dbPath, const QString& program) {
+LxSandboxProcess::LxSandboxProcess(const QString& dbPath, const QString& program,
+                                   const QStringList& moreArguments) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string path = program.toStdString();
     std::vector<std::string> args = {path,           "--db", dbPath.toStdString(), "--host", "127.0.0.1",
                                      "--trade-port", "0",    "--file-port",        "0"};
+    for (const QString& argument : moreArguments)
+        args.push_back(argument.toStdString());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

@@ -6,6 +6,7 @@
 #include <LxFramework.h>
 
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <sys/types.h>
 
@@ -14,7 +15,8 @@ namespace lxtest {
 class LxSandboxProcess {
 public:
     // Starts `program` (by default the lxsandbox built with the tests) on `dbPath`.
-    explicit LxSandboxProcess(const QString& dbPath, const QString& program = defaultProgram());
+    explicit LxSandboxProcess(const QString& dbPath, const QString& program = defaultProgram(),
+                              const QStringList& moreArguments = {});
     ~LxSandboxProcess();
     LxSandboxProcess(const LxSandboxProcess&) = delete;
     LxSandboxProcess& operator=(const LxSandboxProcess&) = delete;

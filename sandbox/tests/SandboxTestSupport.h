@@ -97,12 +97,16 @@ protected:
         o.maxFileBytes = 1 << 20;
         auto clock = now_;
         o.clock = [clock] { return clock->load(); };
+        o.smsOutbox = smsOutbox_;
         server_ = std::make_unique<SandboxServer>(o);
         std::string error;
         ASSERT_TRUE(server_->start(error)) << error;
     }
 
     void advance(std::time_t seconds) { *now_ += seconds; }
+
+    // Where the server writes the verification codes it sends (set before startServer).
+    std::string smsOutbox_;
 
     ReplyDoc send(const std::string& xml) {
         httplib::Client client("127.0.0.1", server_->tradePort());

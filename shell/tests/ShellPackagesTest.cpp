@@ -64,9 +64,13 @@ TEST_F(ShellPackages, LoadsEachPackageOnceSkipsPlainLibrariesAndReportsBrokenOne
     PackageRegistry registry;
     registry.loadFolders({QStringLiteral(LX_PACKAGE_FOLDER), QStringLiteral(LX_PACKAGE_FOLDER), dir.path()});
 
-    ASSERT_EQ(registry.packages().size(), 1u);
-    const Package& reconcile = registry.packages().front();
-    EXPECT_EQ(reconcile.name, QStringLiteral("LxReconcile"));
+    // Every package of the build folder once, the copy in the second folder not again.
+    QStringList names;
+    for (const Package& package : registry.packages())
+        names << package.name;
+    ASSERT_EQ(names.count(QStringLiteral("LxReconcile")), 1) << names.join(' ').toStdString();
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    const Package& reconcile = registry.packages().at(names.indexOf(QStringLiteral("LxReconcile")));
     EXPECT_EQ(QFileInfo(reconcile.path).absolutePath(),
               QFileInfo(QStringLiteral(LX_PACKAGE_FOLDER)).canonicalFilePath());
     EXPECT_TRUE(reconcile.codes.contains(QStringLiteral("585004")));

@@ -6,10 +6,8 @@
 #include "LxFormAccDetailCheckQuery.h"
 #include "LxFormBankCheckAccount.h"
 #include "LxFormCheckAccountSign.h"
-#include "LxHttpChannel.h"
 
-#include <LxSandboxProcess.h>
-#include <LxTestkit.h>
+#include <LxEndToEnd.h>
 
 #include <memory>
 #include <set>
@@ -18,73 +16,14 @@ using namespace lxtest;
 
 namespace {
 
-class ReconcileEndToEnd : public LxTestEnvironment {
+class ReconcileEndToEnd : public LxEndToEndEnvironment {
 public:
     void SetUp() override {
-        LxTestEnvironment::SetUp();
+        LxEndToEndEnvironment::SetUp();
         host.packages.push_back(LoadModule);
-        sandbox_ = std::make_unique<LxSandboxProcess>(configDir.path() + QStringLiteral("/sandbox.db"));
-        ASSERT_TRUE(sandbox_->running()) << "lxsandbox did not start";
-        sandbox_->configure(config);
-        config.SetTimeout(10);
-        lxfw::installHttpTradeChannel();
-    }
-    void TearDown() override {
-        LxTestEnvironment::TearDown(); // forms first, while the channel is still there
-        lxfw::uninstallHttpTradeChannel();
-        sandbox_.reset();
-    }
-
-    void login(const char* corp, const char* user) {
-        QString text;
-        QString detail;
-        ASSERT_EQ(lxfw::LxLogin(QString::fromLatin1(corp), QString::fromLatin1(user),
-                                QStringLiteral("123456"), text, detail),
-                  0)
-            << text.toStdString() << " " << detail.toStdString();
-        dialogs.clear();
-    }
-
-    // The logged-in user's to-do entry of the one trade with that trade code, with its details
-    // and saved request, as the shell opens it.
-    TTradeSerialInfo todoEntry(const char* trCode) {
-        TLxStrQuery todo;
-        QString text;
-        QString detail;
-        EXPECT_EQ(lxfw::LxLoadTodoList(todo, text, detail), 0) << detail.toStdString();
-        TTradeSerialInfo trade;
-        int found = 0;
-        for (int row = 1; row <= todo.RowCount(); ++row) {
-            if (todo.GetFieldValue(QStringLiteral("tr_code"), row) != QLatin1String(trCode)) continue;
-            ++found;
-            trade.SerialNo = todo.GetFieldValue(QStringLiteral("serial_no"), row);
-            trade.TradeDate = todo.GetFieldValue(QStringLiteral("tr_acdt"), row);
-            trade.FlowNo = todo.GetFieldValue(QStringLiteral("flowno"), row);
-            trade.FuncCode = todo.GetFieldValue(QStringLiteral("func_code"), row);
-            trade.TradeCode = todo.GetFieldValue(QStringLiteral("tr_code"), row);
-            trade.JnlStat = todo.GetFieldValue(QStringLiteral("jnl_stat"), row);
-        }
-        EXPECT_EQ(found, 1) << "to-do entries of " << trCode;
-        EXPECT_EQ(lxfw::LxLoadTradeDetail(trade, text, detail), 0) << detail.toStdString();
-        return trade;
-    }
-
-    // Clicks a review command, answers its question with Yes and expects the success box.
-    void review(TfrmDockModuleBase* form, lxui::ToolbarItem* command, const QString& expectedBox) {
-        ASSERT_TRUE(command->visible());
-        dialogs.answers = {lxfw::IdYes};
-        command->click();
-        ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.log().join('\n').toStdString();
-        EXPECT_EQ(dialogs.boxes[1].kind, Box::Information) << dialogs.log().join('\n').toStdString();
-        EXPECT_TRUE(dialogs.boxes[1].text.contains(expectedBox)) << dialogs.boxes[1].text.toStdString();
-        processMessages();
-        EXPECT_FALSE(isAlive(form)) << "a successful review closes the form";
-        dialogs.clear();
     }
 
     QString previousMonth() const { return config.AccountingDate.date().addMonths(-1).toString("yyyyMM"); }
-
-    std::unique_ptr<LxSandboxProcess> sandbox_;
 };
 
 // Sums of "0.00" amounts, in cents, so the comparison does not depend on binary rounding.
