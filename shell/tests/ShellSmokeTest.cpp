@@ -86,7 +86,14 @@ protected:
                 window->showSession();
                 return true;
             }
-        return false;
+        // Any other user types the three fields.
+        LoginDialog dialog(users);
+        dialog.corpEdit()->setText(corp);
+        dialog.userEdit()->setText(user);
+        dialog.passwordEdit()->setText(demoPassword());
+        if (!dialog.tryLogin()) return false;
+        window->showSession();
+        return true;
     }
 
     // Lets the event loop run until the form's start-up is over (a failed Init reports and
@@ -300,4 +307,33 @@ TEST_F(ShellSmoke, QueriedListsShowTheCurrencyAndOnlyTheChosenDates) {
     for (int row = 0; row < grid->rowCount(); ++row)
         ASSERT_GE(grid->cellDate(tradeDate, row), start) << "row " << row;
     drawAndClose(QStringLiteral("585001-queried"));
+}
+
+TEST_F(ShellSmoke, MobileActivationEntryAndItsReview) {
+    if (!packages->packageFor(QStringLiteral("504054"))) GTEST_SKIP() << "package not built";
+    // Enterprise 1004 resubmits what it has open; the checker opens it from the to-do list.
+    ASSERT_TRUE(login(QStringLiteral("1004"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    ASSERT_EQ(window->openFunction(QStringLiteral("504054")), 0);
+    auto* entry = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(entry, nullptr);
+    settle(entry);
+    auto* pages = entry->find<lxui::PageControl>(QStringLiteral("pgcData"));
+    pages->setActivePageIndex(1);
+    EXPECT_TRUE(lxqt::renderFormToPng(*entry, pngPath(QStringLiteral("504054-accounts"))));
+    pages->setActivePageIndex(0);
+    dialogs.boxes.clear();
+    ASSERT_TRUE(entry->tbnSubmit->click());
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    ASSERT_TRUE(window->closeTab(window->tabOf(entry))) << dialogs.log().toStdString();
+    settle(nullptr);
+
+    ASSERT_TRUE(login(QStringLiteral("1004"), QStringLiteral("checker1"))) << dialogs.log().toStdString();
+    const TLxStrQuery& todo = lxfw::Session::instance().todo;
+    int row = -1;
+    for (int r = 1; r <= todo.RowCount() && row < 0; ++r)
+        if (todo.GetFieldValue(QStringLiteral("func_code"), r) == QStringLiteral("514054")) row = r - 1;
+    ASSERT_GE(row, 0);
+    Q_EMIT window->todoTable()->cellDoubleClicked(row, 0);
+    drawAndClose(QStringLiteral("checker1-514054"));
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
 }
