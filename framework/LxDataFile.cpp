@@ -1,4 +1,5 @@
 #include "LxDataFile.h"
+#include "LxFramework.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -133,6 +134,8 @@ bool TLxTradeDataFile::AddRow(const QStringList& values, QString& error) {
 }
 
 bool TLxTradeDataFile::SaveToFile(const QString& path, QString& error) const {
+    // Data files are written in the private folder, and only while it is still ours alone.
+    if (!lxfw::ensurePrivateTempFolder(error)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||

@@ -9,6 +9,12 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TLxSysConfig* gLxSysConfig = nullptr;
@@ -50,8 +56,50 @@ QString LxGetConfigPath() {
 }
 
 QString LxGetTempPath() {
-    return withSlash(QDir::tempPath()) +
-           QStringLiteral("lxclient-%1/").arg(static_cast<qulonglong>(getuid()));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return withSlash(QFile::decodeName(runtime)) + QStringLiteral("lxclient/");
+    // No runtime folder: one made with mkdtemp, so no other user can have prepared it.
+    static std::map<QString, QString> made; // per temporary folder (tests change it)
+    const QString base = QDir::tempPath();
+    if (auto it = made.find(base); it != made.end()) return it->second;
+    QByteArray name = QFile::encodeName(withSlash(base) + QStringLiteral("lxclient-XXXXXX"));
+    const QString path = mkdtemp(name.data()) ? withSlash(QFile::decodeName(name))
+                                              : withSlash(base) + QStringLiteral("lxclient-unavailable/");
+    made[base] = path;
+    return path;
+}
+
+bool lxfw::ensurePrivateTempFolder(QString& error) {
+    error.clear();
+    QString path = LxGetTempPath();
+    path.chop(1);
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        error = QStringLiteral("无法创建临时目录 %1：%2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    QString reason;
+    if (::lstat(native.constData(), &st) != 0)
+        reason = QString::fromLocal8Bit(strerror(errno));
+    else if (S_ISLNK(st.st_mode))
+        reason = QStringLiteral("它是一个符号链接");
+    else if (!S_ISDIR(st.st_mode))
+        reason = QStringLiteral("它不是目录");
+    else if (st.st_uid != ::geteuid())
+        reason = QStringLiteral("它属于其他用户");
+    else if ((st.st_mode & 077) != 0)
+        reason = QStringLiteral("其他用户可以访问它");
+    if (reason.isEmpty()) return true;
+    error = QStringLiteral("临时目录 %1 不安全（%2），交易数据文件不能写在这里。").arg(path, reason);
+    return false;
+}
+
+void lxfw::removeTempFiles() {
+    QDir folder(LxGetTempPath());
+    for (const QString& name : folder.entryList({QStringLiteral("*.dat")}, QDir::Files))
+        folder.remove(name);
+    if (qgetenv("XDG_RUNTIME_DIR").isEmpty()) folder.rmdir(folder.absolutePath());
 }
 
 bool LxCreateDirectory(const QString& path) {
@@ -68,13 +116,8 @@ int LxSysInit(QString& text) {
         text = QStringLiteral("无法创建配置目录 %1").arg(LxGetConfigPath());
         return -1;
     }
-    const QString temp = LxGetTempPath();
-    if (!LxCreateDirectory(temp)) {
-        text = QStringLiteral("无法创建临时目录 %1").arg(temp);
-        return -1;
-    }
     // The temporary folder holds trade data files: it must be ours alone.
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!lxfw::ensurePrivateTempFolder(text)) return -1;
     if (!gLxSysConfig) gLxSysConfig = new TLxSysConfig;
     return gLxSysConfig->LoadFromFile(text);
 }
@@ -212,7 +255,13 @@ void LxWriteLog(TLogType type, const QString& text, const QString& detail) {
     static const char* const kinds[] = {"INFO", "WARN", "ERROR", "TRADE"};
     const QString dir = LxGetConfigPath();
     if (!QDir(dir).exists()) return;
-    QFile file(dir + QStringLiteral("LxClient.log"));
+    const QString name = dir + QStringLiteral("LxClient.log");
+    // Capped: a full log makes room by becoming the one older log kept.
+    if (QFileInfo(name).size() >= lxfw::kLogFileLimit) {
+        QFile::remove(name + QStringLiteral(".1"));
+        QFile::rename(name, name + QStringLiteral(".1"));
+    }
+    QFile file(name);
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) +
@@ -270,8 +319,11 @@ int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
         dataFile = LxGetTempPath() + name;
     }
     const QByteArray request = doc.toXml();
+    // The request itself (session, form snapshot, account data) is never logged.
     if (recordTrade)
-        LxWriteLog(ltTrade, QStringLiteral("发送交易 %1").arg(trCode), QString::fromUtf8(request));
+        LxWriteLog(ltTrade, QStringLiteral("发送交易 %1").arg(trCode),
+                   QStringLiteral("请求号：%1")
+                       .arg(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"))));
     lxfw::TradeReply reply = channel->send(request, dataFile);
     // The data file has served its trade; account data does not stay behind on disk.
     if (!dataFile.isEmpty()) QFile::remove(dataFile);

@@ -37,6 +37,8 @@ LXFRAMEWORK_EXPORT int LxSysInit(QString& text);
 // $LX_CONFIG_DIR, else the XDG configuration folder + "lxclient/"; always ends with "/".
 LXFRAMEWORK_EXPORT QString LxGetConfigPath();
 // A private temporary folder of this user (owner-only), ending with "/".
+// The folder of trade data files: $XDG_RUNTIME_DIR/lxclient/, else a folder of this process made
+// with mkdtemp in the temporary folder (always ending with "/").
 LXFRAMEWORK_EXPORT QString LxGetTempPath();
 LXFRAMEWORK_EXPORT bool LxCreateDirectory(const QString& path);
 
@@ -192,5 +194,13 @@ LXFRAMEWORK_EXPORT void writeFormData(TLxXMLDoc& doc, lxui::Form& form);
 LXFRAMEWORK_EXPORT void fillGrid(lxui::Grid& grid, const TLxStrQuery& rows);
 // Texts with passwords and verification codes removed (for logs).
 LXFRAMEWORK_EXPORT QString redactSecrets(const QString& text);
+
+// Makes sure the folder of trade data files (LxGetTempPath) exists and is ours alone: a folder,
+// not a link, owned by this user, no access for group or others. False with a reason otherwise.
+LXFRAMEWORK_EXPORT bool ensurePrivateTempFolder(QString& error);
+// Removes the trade data files left in that folder (and the folder when the client made it).
+LXFRAMEWORK_EXPORT void removeTempFiles();
+// The log beside the configuration is cut over to "LxClient.log.1" at this size.
+inline constexpr qint64 kLogFileLimit = 1 << 20;
 
 } // namespace lxfw

@@ -15,13 +15,43 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const kUsage = "用法: lxclient [--demo]\n"
                            "  --demo  启动内置演示服务器（lxsandbox）并以演示用户登录\n";
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the client in order (the event loops end, then the logout
+// and the removal of temporary files run as at a normal exit).
+void endOnSignals(QObject* owner) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 } // namespace
 
@@ -45,6 +75,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    endOnSignals(&app);
     auto& application = lxui::Application::instance();
     application.title = QApplication::applicationDisplayName();
     lxqt::QtDialogs dialogs;
@@ -79,6 +110,7 @@ int main(int argc, char** argv) {
         lxshell::LoginDialog login(demoMode ? lxshell::demoUsers() : std::vector<lxshell::DemoUser>{});
         if (login.exec() != QDialog::Accepted) {
             lxfw::uninstallHttpTradeChannel();
+            lxfw::removeTempFiles();
             return 0;
         }
         lxshell::MainWindow window(packages, channel);
@@ -105,6 +137,7 @@ int main(int argc, char** argv) {
     lxfw::uninstallHttpTradeChannel();
     lxfw::Services::dialogs = nullptr;
     lxfw::Services::printer = nullptr;
+    lxfw::removeTempFiles(); // no account data stays behind on disk
     demo.stop();
     return result;
 }

@@ -300,9 +300,15 @@ void LxTestEnvironment::SetUp() {
     QDir(configDir.path()).mkpath(QStringLiteral("tmp"));
     savedTmpDir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", (configDir.path() + QStringLiteral("/tmp")).toLocal8Bit());
+    savedRuntimeDir_ = qgetenv("XDG_RUNTIME_DIR");
+    QDir(configDir.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(configDir.path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (configDir.path() + QStringLiteral("/run")).toLocal8Bit());
     config.SetFileName(LxGetConfigPath() + QStringLiteral("LxClient.ini"));
     gLxSysConfig = &config;
-    LxCreateDirectory(LxGetTempPath());
+    QString folderError;
+    EXPECT_TRUE(lxfw::ensurePrivateTempFolder(folderError)) << folderError.toStdString();
     lxfw::Services::dialogs = &dialogs;
     lxfw::Services::channel = &channel;
     lxfw::Services::printer = &printer;
@@ -336,10 +342,13 @@ void LxTestEnvironment::TearDown() {
     gLxCorpAccount.Clear();
     gLxUserAuthAccount.Clear();
     qunsetenv("LX_CONFIG_DIR");
-    if (savedTmpDir_.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", savedTmpDir_);
+    for (const auto& [name, saved] :
+         {std::pair{"TMPDIR", savedTmpDir_}, std::pair{"XDG_RUNTIME_DIR", savedRuntimeDir_}}) {
+        if (saved.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
+    }
 }
 
 void LxTestEnvironment::loginAs(bool bankSide, const QString& userLevel) {

@@ -193,6 +193,7 @@ public:
 
 private:
     QByteArray savedTmpDir_;
+    QByteArray savedRuntimeDir_;
 };
 
 } // namespace lxtest

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <mutex>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <pugixml.hpp>
 #include <sstream>
+#include <unistd.h>
 
 namespace lxfw {
 
@@ -462,9 +464,14 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
     QString fileName;
     const bool withFile = !dataFilePath.isEmpty();
     if (withFile) {
-        QFile file(dataFilePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return failure(txt::kUpload, tr(txt::kFileUnreadable).arg(dataFilePath, file.errorString()));
+        // One descriptor, opened without following a link: the bytes hashed are the bytes sent.
+        QFile file;
+        const int fd = ::open(QFile::encodeName(dataFilePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            const QString reason = fd < 0 ? QString::fromLocal8Bit(strerror(errno)) : file.errorString();
+            if (fd >= 0) ::close(fd);
+            return failure(txt::kUpload, tr(txt::kFileUnreadable).arg(dataFilePath, reason));
+        }
         if (file.size() > settings.maxReplyBytes)
             return failure(txt::kUpload,
                            tr(txt::kFileTooLarge).arg(dataFilePath).arg(settings.maxReplyBytes / kMiB));

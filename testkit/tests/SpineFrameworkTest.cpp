@@ -1,5 +1,7 @@
 #include "SpineTestSupport.h"
 
+#include <LxDataFile.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -172,6 +174,78 @@ TEST_F(FrameworkTest, TheLogNeverHoldsPasswordsOrVerificationCodes) {
     EXPECT_FALSE(text.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(text.contains(QStringLiteral("123456")));
     EXPECT_FALSE(text.contains(QStringLiteral("x9")));
+}
+
+TEST_F(FrameworkTest, TheLogIsCappedAndKeepsOneOlderLog) {
+    const QString name = LxGetConfigPath() + QStringLiteral("LxClient.log");
+    {
+        QFile full(name);
+        ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+        full.write(QByteArray(lxfw::kLogFileLimit, 'x'));
+    }
+    LxWriteLog(ltInfo, QStringLiteral("新的一行"), QString());
+    EXPECT_EQ(QFileInfo(name + QStringLiteral(".1")).size(), lxfw::kLogFileLimit);
+    EXPECT_LT(QFileInfo(name).size(), 200);
+}
+
+TEST_F(FrameworkTest, DataFilesAreWrittenOnlyInAFolderOfOurOwn) {
+    QString error;
+    ASSERT_TRUE(lxfw::ensurePrivateTempFolder(error)) << error.toStdString();
+    const QString folder = LxGetTempPath().chopped(1);
+    EXPECT_EQ(folder, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/lxclient"));
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << "no access for group or others";
+    TLxTradeDataFile file({QStringLiteral("ACNO")});
+    ASSERT_TRUE(file.AddRow({QStringLiteral("6222")}, error));
+    struct Case {
+        const char* what;
+        std::function<bool()> spoil;
+        const char* reason;
+    };
+    const QString elsewhere = configDir.path() + QStringLiteral("/elsewhere");
+    const Case cases[] = {
+        {"open to others",
+         [&] {
+             return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther);
+         },
+         "其他用户可以访问它"},
+        {"a link",
+         [&] {
+             return QDir(folder).removeRecursively() && QDir().mkpath(elsewhere) &&
+                    QFile::link(elsewhere, folder);
+         },
+         "它是一个符号链接"},
+        {"another user's",
+         [&] {
+             return QDir().mkpath(folder) &&
+                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+         },
+         "它属于其他用户"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(lxfw::ensurePrivateTempFolder(error)) << error.toStdString();
+        if (!c.spoil()) {
+            EXPECT_NE(::geteuid(), 0u) << c.what; // only an unprivileged user cannot give a folder away
+            continue;
+        }
+        EXPECT_FALSE(file.SaveToFile(LxGetTempPath() + QStringLiteral("x.dat"), error)) << c.what;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.what << ": " << error.toStdString();
+        EXPECT_FALSE(QFile::exists(LxGetTempPath() + QStringLiteral("x.dat"))) << c.what;
+    }
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+    // Without a runtime folder the client makes one of its own with mkdtemp.
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString made = LxGetTempPath();
+    EXPECT_TRUE(made.startsWith(QDir::tempPath() + QStringLiteral("/lxclient-"))) << made.toStdString();
+    EXPECT_EQ(LxGetTempPath(), made) << "one folder for the process";
+    EXPECT_TRUE(lxfw::ensurePrivateTempFolder(error)) << error.toStdString();
+    EXPECT_TRUE(file.SaveToFile(made + QStringLiteral("x.dat"), error)) << error.toStdString();
+    lxfw::removeTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(made));
 }
 
 TEST_F(FrameworkTest, CorporateAccountsAreFilteredByCurrencyAndMasks) {

@@ -350,6 +350,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         qputenv("LX_CONFIG_DIR", QFile::encodeName(dir_.path() + QStringLiteral("/config")));
+        qputenv("TMPDIR", QFile::encodeName(dir_.path())); // the data files' folder is made in here
         delete gLxSysConfig;
         gLxSysConfig = nullptr;
         QString text;
@@ -360,6 +361,7 @@ protected:
     }
     void TearDown() override {
         lxfw::uninstallHttpTradeChannel();
+        qunsetenv("TMPDIR");
         delete gLxSysConfig;
         gLxSysConfig = nullptr;
         lxfw::Session::instance().clear();

@@ -107,4 +107,13 @@ TEST_F(MobileAccessEndToEnd, AUserAndAnAccountAreOpenedThroughTheWorkflow) {
     const int acc = rowOf(after->grdList_acc, after->colAccount_No, QStringLiteral("310100100000001"));
     EXPECT_TRUE(after->grdList_acc->cellBool(after->colAccOpenFlag, acc));
     EXPECT_EQ(after->grdList_acc->cellNumber(after->colLimit_day, acc), 50000.0);
+
+    // The log names trades and outcomes, never a secret of the workflow it saw.
+    QFile log(LxGetConfigPath() + QStringLiteral("LxClient.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("交易 504054 成功")));
+    for (const QString& secret : {code, gLxSysConfig->SessionId, QStringLiteral("<password>"),
+                                  QStringLiteral("session_id"), QStringLiteral("formdata")})
+        EXPECT_FALSE(text.contains(secret)) << secret.toStdString();
 }
