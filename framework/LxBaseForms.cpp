@@ -86,6 +86,48 @@ int TfrmModuleBase::StorePackageRecord() {
     }
 }
 
+namespace {
+// The caption of the label in front of a control on its row ("交易金额:" -> "交易金额").
+QString fieldCaption(const Control* control) {
+    const Label* best = nullptr;
+    auto plain = [](QString text) {
+        text.remove(QLatin1Char(' ')).remove(QLatin1Char(':')).remove(QChar(0xFF1A)).remove(QLatin1Char('-'));
+        return text;
+    };
+    if (const Container* parent = control->parent()) {
+        for (Control* sibling : parent->children()) {
+            auto* label = dynamic_cast<Label*>(sibling);
+            if (!label || dynamic_cast<LinkLabel*>(label) || plain(label->caption()).isEmpty()) continue;
+            const Rect& l = label->bounds();
+            const Rect& c = control->bounds();
+            if (std::abs(l.top - c.top) > 8 || l.left >= c.left) continue;
+            if (!best || l.left > best->bounds().left) best = label;
+        }
+    }
+    return best ? plain(best->caption()) : control->name();
+}
+} // namespace
+
+bool TfrmModuleBase::CheckNumberEdits(Container* scope) {
+    for (const auto& component : components()) {
+        auto* edit = dynamic_cast<NumberEdit*>(component.get());
+        if (!edit || edit->readOnly() || !edit->showing() || !edit->effectivelyEnabled()) continue;
+        auto inside = [scope](const Control* control) {
+            for (const Container* parent = control->parent(); parent; parent = parent->parent())
+                if (parent == scope) return true;
+            return false;
+        };
+        if (scope && !inside(edit)) continue;
+        if (!edit->isNumber())
+            return FailCheck(QStringLiteral("%1不是有效的数字！").arg(fieldCaption(edit)), edit);
+        if (!edit->withinMaximum())
+            return FailCheck(QStringLiteral("%1不能大于%2！")
+                                 .arg(fieldCaption(edit), formatFloat(edit->displayFormat, edit->maxValue)),
+                             edit);
+    }
+    return true;
+}
+
 void TfrmModuleBase::AbandonLoad() {
     tmrClose->setEnabled(false);
     Modified = false;
@@ -289,7 +331,7 @@ void TfrmDockModuleBase::ExecCloseClick() {
 }
 
 void TfrmDockModuleBase::ExecQueryClick() {
-    if (!CheckCondition()) return;
+    if (!CheckNumberEdits() || !CheckCondition()) return;
     QString message;
     QString detail;
     if (QueryData(message, detail) < 0) LxMessageError(message, detail);
@@ -463,7 +505,7 @@ void TfrmDockModuleBase::ShowSubmitSuccess() {
 }
 
 void TfrmDockModuleBase::ExecSubmitClick() {
-    if (!CheckData()) return;
+    if (!CheckNumberEdits() || !CheckData()) return;
     if (LxMessageQuestion(QStringLiteral("您确定要提交该交易吗？"), 0) != lxfw::IdYes) return;
     QString message;
     QString detail;
@@ -497,7 +539,7 @@ void TfrmDockModuleBase::FormCloseQuery(Component*, bool& canClose) {
     const int answer = LxMessageQuestionEx(QStringLiteral("数据已经改变，是否提交？"), 0);
     if (answer == lxfw::IdNo) {
         canClose = true;
-    } else if (answer == lxfw::IdYes && CheckData()) {
+    } else if (answer == lxfw::IdYes && CheckNumberEdits() && CheckData()) {
         QString message;
         QString detail;
         if (SubmitData(message, detail) < 0) {
@@ -547,7 +589,7 @@ int TfrmDockModuleBase::OpenFunction(const QString& funcCode) {
     }
 }
 
-bool TfrmDockModuleBase::FailCheck(const QString& message, Control* focus) {
+bool TfrmModuleBase::FailCheck(const QString& message, Control* focus) {
     LxMessageInformation(message, false);
     if (focus) {
         focus->revealPages();

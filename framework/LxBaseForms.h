@@ -73,6 +73,13 @@ public:
     // Ends a form whose loading failed: no close rule, no question, nothing left on screen.
     void AbandonLoad();
 
+    // Shows a check's message and focuses the control (bringing its page to the front).
+    bool FailCheck(const QString& message, lxui::Control* focus);
+    // Every number edit the person can type in (inside `scope`, else anywhere on the form) holds
+    // a plain number within its maximum; otherwise the field is named, focused, and false.
+    // A text that is no number is never sent as 0.
+    bool CheckNumberEdits(lxui::Container* scope = nullptr);
+
 protected:
     virtual void CopyPackageRecord(const void* data);
     // UnPackRecord / PackRecord with their failure boxes ("取记录数据出错！",
@@ -205,8 +212,6 @@ protected:
     void SubmissionDone();
     // Opens another function with this form's CallerRecord as CallerData.
     int OpenFunction(const QString& funcCode);
-    // Shows a check's message and focuses the control (bringing its page to the front).
-    bool FailCheck(const QString& message, lxui::Control* focus);
 
 private:
     // A workflow command on TradeInfo: confirm, opinion, send, success box, to-do, close.

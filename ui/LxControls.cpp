@@ -1,6 +1,7 @@
 #include "LxControls.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lxui {
 
@@ -310,8 +311,18 @@ QString NumberEdit::displayText() const {
     return formatFloat(displayFormat, value());
 }
 
+bool NumberEdit::isNumber() const {
+    return isBlank() || parseNumber(text()).has_value();
+}
+
+bool NumberEdit::withinMaximum() const {
+    const auto parsed = parseNumber(text());
+    return !parsed || maxValue <= 0 || std::fabs(*parsed) <= maxValue;
+}
+
 bool NumberEdit::acceptsChar(QChar c) const {
-    if (!allowedChars().isEmpty()) return Edit::acceptsChar(c); // an explicit set replaces the default
+    if (c == QLatin1Char('e') || c == QLatin1Char('E')) return false; // amounts take no exponent
+    if (!allowedChars().isEmpty()) return Edit::acceptsChar(c);       // an explicit set replaces the default
     if (c.isDigit()) return Edit::acceptsChar(c);
     if (c == '.') return decimals > 0 && Edit::acceptsChar(c);
     if (c == '-') return allowNegative && Edit::acceptsChar(c);

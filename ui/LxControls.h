@@ -355,6 +355,9 @@ public:
     void setBlank() { setText(QString()); }
     // The text shown when the edit is not focused.
     QString displayText() const;
+    // Blank, or a plain decimal number within the maximum: what value() reads faithfully.
+    bool isNumber() const;
+    bool withinMaximum() const;
 
     QString displayFormat = QStringLiteral(",0.00");
     double maxValue = 0; // 0: no maximum

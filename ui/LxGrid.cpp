@@ -59,28 +59,38 @@ public:
                 } else if (c >= '0' && c <= '9') {
                     units = units * 10 + (c - '0');
                     if (places >= 0) ++places;
-                    if (units > (Int128(1) << 100)) ok = false;
+                    // Stops before the 128 bits could overflow (a value beyond 10^30).
+                    if (units > kLimit) ok = false;
                 } else if (c != ',') {
                     ok = false;
                 }
+                if (!ok) break;
             }
             if (places > kScale) ok = false;
             if (ok) {
                 for (int i = std::max(places, 0); i < kScale; ++i)
                     units *= 10;
-                sum_ += negative ? -units : units;
-                approximate_ += static_cast<double>(negative ? -units : units) / 1e6;
-                return;
+                const Int128 signedUnits = negative ? -units : units;
+                if ((signedUnits > 0 && sum_ > kSumLimit - signedUnits) ||
+                    (signedUnits < 0 && sum_ < -kSumLimit - signedUnits)) {
+                    exact_ = false; // the total itself is beyond what is summed exactly
+                } else {
+                    sum_ += signedUnits;
+                }
+                approximate_ += static_cast<double>(signedUnits) / 1e6;
+                if (exact_) return;
             } else {
                 exact_ = false;
             }
+            if (!ok) approximate_ += approximateValue(negative ? "-" + std::string(text) : std::string(text));
+            return;
         }
-        double value = 0;
-        if (auto parsed = parseNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))))
-            value = *parsed;
-        approximate_ += value;
+        approximate_ += approximateValue(std::string(text));
     }
     QString format(const QString& mask) const {
+        // A value that is no number, or a total beyond what doubles hold to the cent, is shown as
+        // such, never as a figure with made-up digits.
+        if (invalid_ || (!exact_ && !(std::fabs(approximate_) < 1e15))) return QStringLiteral("###");
         if (!exact_) return formatFloat(mask, approximate_);
         // Build the exact decimal text and let the mask round it.
         Int128 magnitude = sum_ < 0 ? -sum_ : sum_;
@@ -100,10 +110,18 @@ public:
     }
 
 private:
+    double approximateValue(const std::string& text) {
+        const auto parsed = parseNumber(QString::fromStdString(text));
+        if (!parsed) invalid_ = true;
+        return parsed.value_or(0.0);
+    }
     static constexpr int kScale = 6;
+    static constexpr Int128 kLimit = Int128(1) << 100;
+    static constexpr Int128 kSumLimit = Int128(1) << 125;
     Int128 sum_ = 0;
     double approximate_ = 0;
     bool exact_ = true;
+    bool invalid_ = false;
 };
 
 } // namespace

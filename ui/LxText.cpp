@@ -56,8 +56,10 @@ std::optional<double> parseNumber(const QString& text) {
     const char* begin = bytes.data();
     if (*begin == '+') ++begin;
     double value = 0;
-    auto result = std::from_chars(begin, bytes.data() + bytes.size(), value);
-    if (result.ec != std::errc() || result.ptr != bytes.data() + bytes.size()) return std::nullopt;
+    // Plain decimal notation only: no exponent, no "inf" or "nan".
+    auto result = std::from_chars(begin, bytes.data() + bytes.size(), value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != bytes.data() + bytes.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

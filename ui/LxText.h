@@ -22,7 +22,8 @@ LXUI_EXPORT QString leftChars(const QString& text, int count);
 // The shortest decimal text that reads back as the same double ("12.345", "0.1", "-3").
 LXUI_EXPORT std::string shortestDecimal(double value);
 
-// Parses a decimal number ("1234.5", "-0.30", "1,234.50"); blanks around it are allowed.
+// Parses a decimal number ("1234.5", "-0.30", "1,234.50"); blanks around it are allowed. Exponents,
+// "inf" and "nan" are no numbers here.
 LXUI_EXPORT std::optional<double> parseNumber(const QString& text);
 
 // Formats a number with a display mask of the "0.00" family: "," anywhere before the point

@@ -468,6 +468,7 @@ void TfrmFinancialServiceNotice::BtnAddUserClick(Component* sender) {
 }
 
 bool TfrmFinancialServiceNotice::CheckAccData() {
+    if (!CheckNumberEdits(pnl_acc_edit)) return false;
     if (chkAccOpenFlag->checked()) {
         const int row = grdList_acc->selectedRow();
         const double single = edtLimitSingle->value();

@@ -72,6 +72,21 @@ TEST_F(UiGrid, FootersCountAndSumExactlyWithTheirMasks) {
     EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: -0.10"));
 }
 
+TEST_F(UiGrid, FootersOfAbsurdTextsNeitherOverflowNorLie) {
+    addRow("1", "1.00", "");
+    addRow("2", (std::string(40, '9') + ".50").c_str(), ""); // beyond the exact range
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: ###")) << "no total with made-up digits";
+    grid->setCell(colAmount, 1, QString(400, QLatin1Char('9'))); // beyond any double
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: ###"));
+    grid->setCell(colAmount, 1, QStringLiteral("1e5"));
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: ###")) << "no number is never summed as 0";
+    grid->setCell(colAmount, 1, QStringLiteral("-0.25"));
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 0.75"));
+    for (int i = 0; i < 40; ++i)
+        addRow("n", "999999999999999999999.999999", ""); // large, yet summed exactly
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 40,000,000,000,000,000,000,000.75"));
+}
+
 TEST_F(UiGrid, SelectionEventsFollowChangesOfTheSelectedRow) {
     for (int i = 0; i < 3; ++i)
         addRow("x", "1", "");

@@ -47,10 +47,27 @@ TEST(UiText, FormatFloatRoundsDecimallyAndAppliesTheMask) {
     EXPECT_EQ(formatAmount(0.1 + 0.2), QStringLiteral("0.30"));
 }
 
+TEST(UiText, AmountsUpToTheLargestEditMaximumFormatExactly) {
+    const std::pair<double, const char*> cases[] = {
+        {9999999999999.99, "9,999,999,999,999.99"},
+        {1234567890123.45, "1,234,567,890,123.45"},
+        {0.005, "0.01"},
+        {1000000.005, "1,000,000.01"},
+        {-0.004, "0.00"},
+        {100, "100.00"},
+        {99999999.995, "100,000,000.00"},
+        {4503599627370.49, "4,503,599,627,370.49"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(formatFloat(QStringLiteral(",0.00"), value), QString::fromLatin1(text)) << value;
+}
+
 TEST(UiText, ParseNumberAndDate) {
     EXPECT_EQ(parseNumber(QStringLiteral(" 1,234.50 ")), 1234.5);
     EXPECT_EQ(parseNumber(QStringLiteral("-3")), -3);
     EXPECT_FALSE(parseNumber(QStringLiteral("12a")));
+    for (const char* notPlain : {"1e5", "1E-3", "inf", "nan", "-infinity", "1.2.3", "."})
+        EXPECT_FALSE(parseNumber(QString::fromLatin1(notPlain))) << notPlain;
     EXPECT_FALSE(parseNumber(QStringLiteral("")));
     EXPECT_EQ(parseDate(QStringLiteral("20150228")), QDate(2015, 2, 28));
     EXPECT_EQ(parseDate(QStringLiteral("2015-02-28 10:00:00")), QDate(2015, 2, 28));

@@ -260,6 +260,29 @@ TEST_F(ReconcileDetail, ConditionsAreCheckedInOrder) {
     }
 }
 
+TEST_F(ReconcileDetail, AnAmountThatIsNoNumberIsNamedNeverSentAsZero) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.2.3", "information: 交易金额不是有效的数字！"},
+        {"99999999999999", "information: 交易金额不能大于9,999,999,999,999.99！"},
+    };
+    for (const auto& [text, box] : cases) {
+        TearDown();
+        SetUp();
+        channel.succeed(QStringLiteral("585001"));
+        TfrmAccDetailCheckQuery* form = openQuery();
+        form->edtAccNo2->SetItemIndex(0);
+        form->edtEndAmount->setText(QString::fromLatin1(text)); // as restored or pasted
+        form->tbnQuery->click();
+        EXPECT_EQ(dialogs.log(), QStringList{QString::fromUtf8(box)}) << text;
+        EXPECT_EQ(form->activeControl(), form->edtEndAmount);
+        EXPECT_TRUE(channel.sent(QStringLiteral("585001")).empty());
+    }
+    TfrmAccDetailCheckQuery* form = openQuery();
+    form->edtStartAmount->setFocus();
+    EXPECT_FALSE(form->edtStartAmount->typeText(QStringLiteral("1e5")));
+    EXPECT_EQ(form->edtStartAmount->text(), QStringLiteral("15")) << "no exponent is typed";
+}
+
 TEST_F(ReconcileDetail, TheMonthIsSentAsItsFirstAndLastDay) {
     config.AccountingDate = QDateTime(QDate(2015, 3, 10), QTime(0, 0));
     TfrmAccDetailCheckQuery* form = openQuery();
