@@ -32,7 +32,7 @@ endfunction()
 # host shell loads and enters through LoadModule.
 function(lx_module_package name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  add_library(${name} MODULE ${ARG_SOURCES})
+  add_library(${name} MODULE ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/framework/LxPackageAbi.cpp)
   set_target_properties(${name} PROPERTIES PREFIX "")
   target_link_libraries(${name} PRIVATE lx_options)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)

@@ -268,3 +268,13 @@ LXFRAMEWORK_EXPORT int dispatchModule(const TModuleInfo* info, bool* flag, const
 
 // Exports of a module package.
 #define LX_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace lxfw {
+// What a package was built against: a revision of the package contract and the size of the
+// docked base form, so a package from an older build is recognised before any of it runs. Every
+// package exports it as LxPackageAbi (added by the build to each package).
+inline constexpr int kPackageContract = 1;
+inline int packageAbi() {
+    return kPackageContract * 1000000 + static_cast<int>(sizeof(TfrmDockModuleBase));
+}
+} // namespace lxfw

@@ -1,9 +1,13 @@
 #include "LxShellPackages.h"
 
+#include <LxBaseForms.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lxshell {
 
@@ -15,7 +19,25 @@ bool isDigits(const QString& text) {
     return !text.isEmpty();
 }
 
+// Only a file and folder that no other user can change are loaded: this user's or root's,
+// writable by the owner only. Empty when trusted, else the reason.
+QString untrusted(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0) return QStringLiteral("无法读取 %1").arg(path);
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return QStringLiteral("%1 属于其他用户").arg(path);
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return QStringLiteral("%1 可被其他用户修改").arg(path);
+    return {};
+}
+
 } // namespace
+
+const QStringList& PackageRegistry::knownNames() {
+    static const QStringList names = {QStringLiteral("LxReconcile"), QStringLiteral("LxWhitelist"),
+                                      QStringLiteral("LxTermLedger"), QStringLiteral("LxNoticeBoard"),
+                                      QStringLiteral("LxMobileAccess")};
+    return names;
+}
 
 PackageRegistry::~PackageRegistry() {
     // Package handles stay open until the process ends: forms and handlers of a package may
@@ -34,8 +56,9 @@ void PackageRegistry::loadFolders(const QStringList& folders) {
         if (canonical.isEmpty() || seen.contains(canonical)) continue;
         seen << canonical;
         const QDir dir(canonical);
-        for (const QString& file : dir.entryList({QStringLiteral("Lx*.so")}, QDir::Files, QDir::Name))
-            loadFile(dir.filePath(file));
+        for (const QString& name : knownNames())
+            if (dir.exists(name + QStringLiteral(".so")))
+                loadFile(dir.filePath(name + QStringLiteral(".so")));
     }
 }
 
@@ -44,6 +67,14 @@ bool PackageRegistry::loadFile(const QString& path) {
     const QString name = info.completeBaseName();
     for (const Package& package : packages_)
         if (package.name == name) return false; // loaded once, from the first folder that has it
+    auto fail = [&](const QString& reason) {
+        failures_.push_back({name, info.absoluteFilePath(), reason});
+        return false;
+    };
+    if (!knownNames().contains(name)) return fail(QStringLiteral("不是本客户端的功能包"));
+    for (const QString& checked : {info.absoluteFilePath(), info.absolutePath()})
+        if (const QString reason = untrusted(checked); !reason.isEmpty())
+            return fail(QStringLiteral("%1，已拒绝加载").arg(reason));
     dlerror();
     void* handle = dlopen(QFile::encodeName(info.absoluteFilePath()).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -55,6 +86,17 @@ bool PackageRegistry::loadFile(const QString& path) {
     if (!load) {
         dlclose(handle); // a library of the program, not a package
         return false;
+    }
+    // A package of another build would read the forms wrongly: it is not entered at all.
+    using AbiFn = int (*)();
+    auto abi = reinterpret_cast<AbiFn>(dlsym(handle, "LxPackageAbi"));
+    const int expected = lxfw::packageAbi();
+    const int found = abi ? abi() : 0;
+    if (found != expected) {
+        dlclose(handle);
+        return fail(QStringLiteral("功能包版本不符（%1，客户端需要 %2），请安装与客户端同一版本的功能包")
+                        .arg(found)
+                        .arg(expected));
     }
     Package package;
     package.name = name;

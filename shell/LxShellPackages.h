@@ -42,9 +42,12 @@ public:
     // The folders searched by default: the executable's folder (the build folder) and the
     // install folder lib/lxclient next to bin.
     static QStringList defaultFolders();
+    // The five packages of the client: no other library is ever loaded as a package.
+    static const QStringList& knownNames();
 
-    // Loads every "Lx*.so" of the folders that exports LoadModule; a package name already
-    // loaded is skipped. Files that fail to load are kept in failures().
+    // Loads the known packages found in the folders; a package name already loaded is skipped.
+    // Files that fail to load (unknown name, writable by others or owned by another user, a
+    // package of another build, not loadable) are kept in failures().
     void loadFolders(const QStringList& folders);
     // Loads one file; false (and a failure entry) when it cannot be loaded. A library that does
     // not export LoadModule is not a package: false without a failure entry.

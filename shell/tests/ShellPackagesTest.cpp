@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <unistd.h>
 
 using namespace lxshell;
 
@@ -48,37 +50,86 @@ protected:
 
 } // namespace
 
-TEST_F(ShellPackages, LoadsEachPackageOnceSkipsPlainLibrariesAndReportsBrokenOnesByName) {
+TEST_F(ShellPackages, LoadsEachKnownPackageOnceAndReportsTheOthersByName) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A library of the program named like a package, and a file that is no library at all.
+    // A library of the program named like a package is never looked at.
     ASSERT_TRUE(QFile::copy(QStringLiteral(LX_PLAIN_LIBRARY), dir.filePath(QStringLiteral("LxPlain.so"))));
-    QFile broken(dir.filePath(QStringLiteral("LxBroken.so")));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a shared library");
-    broken.close();
     // The same package in a second folder is not loaded again.
     ASSERT_TRUE(QFile::copy(QStringLiteral(LX_PACKAGE_FOLDER "/LxReconcile.so"),
                             dir.filePath(QStringLiteral("LxReconcile.so"))));
 
     PackageRegistry registry;
     registry.loadFolders({QStringLiteral(LX_PACKAGE_FOLDER), QStringLiteral(LX_PACKAGE_FOLDER), dir.path()});
-
     // Every package of the build folder once, the copy in the second folder not again.
     QStringList names;
     for (const Package& package : registry.packages())
         names << package.name;
     ASSERT_EQ(names.count(QStringLiteral("LxReconcile")), 1) << names.join(' ').toStdString();
     EXPECT_EQ(names.removeDuplicates(), 0);
+    EXPECT_TRUE(registry.failures().empty());
     const Package& reconcile = registry.packages().at(names.indexOf(QStringLiteral("LxReconcile")));
     EXPECT_EQ(QFileInfo(reconcile.path).absolutePath(),
               QFileInfo(QStringLiteral(LX_PACKAGE_FOLDER)).canonicalFilePath());
     EXPECT_TRUE(reconcile.codes.contains(QStringLiteral("585004")));
     EXPECT_TRUE(reconcile.codes.contains(QStringLiteral("585107")));
-    ASSERT_EQ(registry.failures().size(), 1u);
-    EXPECT_EQ(registry.failures().front().name, QStringLiteral("LxBroken"));
-    EXPECT_FALSE(registry.failures().front().reason.isEmpty());
     EXPECT_EQ(registry.packageFor(QStringLiteral("585004")), &reconcile);
+
+    // Files that are not loaded are reported by name with the reason.
+    struct Case {
+        const char* file;
+        std::function<void(const QString& path)> make;
+        const char* reason;
+    };
+    const QString reconcileFile = QStringLiteral(LX_PACKAGE_FOLDER "/LxReconcile.so");
+    const Case cases[] = {
+        {"LxOther.so", [&](const QString& path) { QFile::copy(reconcileFile, path); },
+         "不是本客户端的功能包"},
+        {"LxNoticeBoard.so",
+         [](const QString& path) {
+             QFile broken(path);
+             broken.open(QIODevice::WriteOnly);
+             broken.write("not a shared library");
+         },
+         ""},
+        {"LxWhitelist.so",
+         [&](const QString& path) {
+             QFile::copy(reconcileFile, path);
+             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOther);
+         },
+         "可被其他用户修改"},
+        {"LxMobileAccess.so",
+         [](const QString& path) { QFile::copy(QStringLiteral(LX_STALE_PACKAGE), path); },
+         "功能包版本不符（1，"},
+        {"LxTermLedger.so",
+         [&](const QString& path) {
+             QFile::copy(reconcileFile, path);
+             if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) QFile::remove(path);
+         },
+         "属于其他用户"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        c.make(path);
+        if (!QFile::exists(path)) continue; // giving a file away needs root
+        PackageRegistry single;
+        EXPECT_FALSE(single.loadFile(path)) << c.file;
+        ASSERT_EQ(single.failures().size(), 1u) << c.file;
+        EXPECT_EQ(single.failures().front().name, QFileInfo(path).completeBaseName());
+        EXPECT_TRUE(single.failures().front().reason.contains(QString::fromUtf8(c.reason)))
+            << c.file << ": " << single.failures().front().reason.toStdString();
+        EXPECT_TRUE(single.packages().empty());
+    }
+    // A folder others can write to is not trusted either.
+    QTemporaryDir open;
+    QFile::copy(reconcileFile, open.filePath(QStringLiteral("LxReconcile.so")));
+    QFile::setPermissions(open.path(), QFile::permissions(open.path()) | QFileDevice::WriteOther);
+    PackageRegistry inOpenFolder;
+    inOpenFolder.loadFolders({open.path()});
+    EXPECT_TRUE(inOpenFolder.packages().empty());
+    ASSERT_EQ(inOpenFolder.failures().size(), 1u);
+    EXPECT_TRUE(inOpenFolder.failures().front().reason.contains(QStringLiteral("可被其他用户修改")));
 }
 
 TEST_F(ShellPackages, RoutesCodesToTheServingPackageWithARecordTheShellKeeps) {
