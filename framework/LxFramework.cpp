@@ -119,7 +119,17 @@ int LxSysInit(QString& text) {
     // The temporary folder holds trade data files: it must be ours alone.
     if (!lxfw::ensurePrivateTempFolder(text)) return -1;
     if (!gLxSysConfig) gLxSysConfig = new TLxSysConfig;
-    return gLxSysConfig->LoadFromFile(text);
+    if (gLxSysConfig->LoadFromFile(text) < 0) return -1;
+    lxfw::reportClearedSecrets(*gLxSysConfig);
+    return 0;
+}
+
+void lxfw::reportClearedSecrets(const TLxSysConfig& config) {
+    if (config.ClearedSecrets().isEmpty()) return;
+    LxMessageInformation(
+        QStringLiteral("保存的%1无法解密（密钥文件丢失或被替换），已清除，请在系统参数配置中重新输入。")
+            .arg(config.ClearedSecrets().join(QStringLiteral("、"))),
+        true);
 }
 
 // ---- message boxes and the wait window ----

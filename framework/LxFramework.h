@@ -195,6 +195,8 @@ LXFRAMEWORK_EXPORT void fillGrid(lxui::Grid& grid, const TLxStrQuery& rows);
 // Texts with passwords and verification codes removed (for logs).
 LXFRAMEWORK_EXPORT QString redactSecrets(const QString& text);
 
+// Tells the person which saved passwords could not be opened and were cleared.
+LXFRAMEWORK_EXPORT void reportClearedSecrets(const TLxSysConfig& config);
 // Makes sure the folder of trade data files (LxGetTempPath) exists and is ours alone: a folder,
 // not a link, owned by this user, no access for group or others. False with a reason otherwise.
 LXFRAMEWORK_EXPORT bool ensurePrivateTempFolder(QString& error);

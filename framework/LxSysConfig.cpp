@@ -7,9 +7,12 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,15 +108,25 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 const QString kSealPrefix = QStringLiteral("enc:v1:");
 
-bool installationKey(QByteArray& key, QString& error) {
+// The installation's key. Reading never makes one; sealing makes it once, with an exclusive
+// create, so two first starts cannot make two keys (the second reads the first one's).
+bool installationKey(QByteArray& key, QString& error, bool create) {
     const QString path = LxGetConfigPath() + QStringLiteral("secret.key");
-    QFile file(path);
-    if (file.exists()) {
+    const QByteArray native = QFile::encodeName(path);
+    auto readKey = [&] {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || (key = file.readAll()).size() != kKeySize) {
             error = QStringLiteral("无法读取密钥文件 %1").arg(path);
             return false;
         }
         return true;
+    };
+    if (QFile::exists(path) || !create) {
+        if (!QFile::exists(path)) {
+            error = QStringLiteral("密钥文件 %1 不存在").arg(path);
+            return false;
+        }
+        return readKey();
     }
     key.resize(kKeySize);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) {
@@ -121,10 +134,16 @@ bool installationKey(QByteArray& key, QString& error) {
         return false;
     }
     LxCreateDirectory(LxGetConfigPath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(key) != kKeySize ||
-        !out.commit()) {
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return readKey(); // made by another start meanwhile
+        error = QStringLiteral("无法写入密钥文件 %1").arg(path);
+        return false;
+    }
+    const bool written = ::write(fd, key.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(native.constData());
         error = QStringLiteral("无法写入密钥文件 %1").arg(path);
         return false;
     }
@@ -139,11 +158,14 @@ QString sealSecret(const QString& plain, QString& error) {
     error.clear();
     if (plain.isEmpty()) return {};
     QByteArray key;
-    if (!installationKey(key, error)) return {};
+    if (!installationKey(key, error, true)) return {};
     const QByteArray data = plain.toUtf8();
     QByteArray out(kNonceSize + data.size() + kTagSize, '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-    RAND_bytes(bytes, kNonceSize);
+    if (RAND_bytes(bytes, kNonceSize) != 1) {
+        error = QStringLiteral("无法生成随机数");
+        return {};
+    }
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int length = 0;
     bool ok = ctx &&
@@ -176,7 +198,7 @@ bool openSecret(const QString& sealed, QString& plain, QString& error) {
         return false;
     }
     QByteArray key;
-    if (!installationKey(key, error)) return false;
+    if (!installationKey(key, error, false)) return false;
     const int dataSize = static_cast<int>(raw.size()) - kNonceSize - kTagSize;
     QByteArray out(dataSize, '\0');
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.constData());
@@ -256,11 +278,19 @@ int TLxSysConfig::LoadFromFile(QString& text) {
     SecuProxyHostName_ = ini.text(secu, "ProxyHostName");
     SecuProxyPort_ = ini.number(secu, "ProxyPort");
     SecuProxyUserName_ = ini.text(secu, "ProxyUserName");
-    QString error;
-    if (!lxfw::openSecret(ini.text(secu, "ProxyPassword"), SecuProxyPassword_, error) ||
-        !lxfw::openSecret(ini.text(secu, "UserCertPassword"), SecuUserCertPassword_, error)) {
-        text = QStringLiteral("读取配置文件 %1 出错：%2").arg(fileName_, error);
-        return -1;
+    // A secret that cannot be opened (key lost or replaced, value edited by hand) is cleared:
+    // everything else loads, and the person is told which password to type again.
+    ClearedSecrets_.clear();
+    const std::pair<const char*, QString*> secrets[] = {{"ProxyPassword", &SecuProxyPassword_},
+                                                        {"UserCertPassword", &SecuUserCertPassword_}};
+    for (const auto& [key, value] : secrets) {
+        QString error;
+        if (!lxfw::openSecret(ini.text(secu, key), *value, error)) {
+            value->clear();
+            ClearedSecrets_ << (QLatin1String(key) == QLatin1String("ProxyPassword")
+                                    ? QStringLiteral("代理服务器密码")
+                                    : QStringLiteral("用户证书密码"));
+        }
     }
     SecuCertUpdateEnabled_ = ini.flag(secu, "CertUpdateEnabled");
     SecuCertServerList_.clear();

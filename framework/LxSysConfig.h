@@ -8,6 +8,7 @@
 #include "LxRecords.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 class LXFRAMEWORK_EXPORT TLxSysConfig {
 public:
@@ -25,6 +26,8 @@ public:
     int LoadFromFile(QString& text);
     // Writes every setting; on any failure the previous file stays as it was.
     int SaveToFile(QString& text);
+    // The passwords the last load could not open and cleared (to be typed again).
+    const QStringList& ClearedSecrets() const { return ClearedSecrets_; }
 
 #define LX_SETTING(Type, Name)                                                                               \
     Type Get##Name() const {                                                                                 \
@@ -83,6 +86,7 @@ private:
     int Timeout_ = 60;
     QString CorpCode_;
     QString OrganCode_;
+    QStringList ClearedSecrets_;
     QString BankCorpCode_;
     QString UserCode_;
     bool SecuEnabled_ = false;

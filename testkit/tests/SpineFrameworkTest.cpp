@@ -160,6 +160,14 @@ TEST_F(FrameworkTest, ASealedSecretFromAnotherInstallationIsAnError) {
     QFile::remove(LxGetConfigPath() + QStringLiteral("secret.key"));
     EXPECT_FALSE(lxfw::openSecret(sealed, plain, error));
     EXPECT_TRUE(plain.isEmpty());
+    EXPECT_FALSE(QFile::exists(LxGetConfigPath() + QStringLiteral("secret.key"))) << "reading makes no key";
+    // Sealing makes the key once, owner-only, and keeps using it.
+    const QString again = lxfw::sealSecret(QStringLiteral("secret"), error);
+    const QFileInfo key(LxGetConfigPath() + QStringLiteral("secret.key"));
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(key.permissions() & 0x0077, 0);
+    EXPECT_TRUE(lxfw::openSecret(again, plain, error));
+    EXPECT_EQ(plain, QStringLiteral("secret"));
 }
 
 TEST_F(FrameworkTest, TheLogNeverHoldsPasswordsOrVerificationCodes) {

@@ -264,6 +264,7 @@ QString TfrmSysConfig::Init() {
     if (!gLxSysConfig) gLxSysConfig = new TLxSysConfig;
     if (gLxSysConfig->LoadFromFile(error) < 0) return error;
     TLxSysConfig& config = *gLxSysConfig;
+    lxfw::reportClearedSecrets(config);
 
     for (const auto& component : components()) {
         Component* c = component.get();
@@ -675,6 +676,9 @@ bool TfrmSysConfig::storeCertificate(Edit* field, const QString& folder, const Q
                 QFile::remove(partial);
                 return fail(copyError, nullptr);
             }
+            // A user certificate holds the private key: for this user's eyes only.
+            if (folder == userCertFolder())
+                QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         source = target;
     }

@@ -124,8 +124,28 @@ TEST_F(ParamDesk, LoadingShowsTheStoredValuesWithTheirFallBacks) {
     EXPECT_TRUE(secure->edtCertTimeout->enabled());
 }
 
+TEST_F(ParamDesk, ASecretThatCannotBeOpenedIsClearedAndEverythingElseLoads) {
+    store([](TLxSysConfig& s) {
+        s.SetSecuProxyPassword(QStringLiteral("proxy-pw"));
+        s.SetSecuUserCertPassword(QStringLiteral("cert-pw"));
+    });
+    // The key is replaced (another installation's), and a value was edited by hand.
+    QFile::remove(LxGetConfigPath() + QStringLiteral("secret.key"));
+    QString error;
+    ASSERT_FALSE(lxfw::sealSecret(QStringLiteral("x"), error).isEmpty()); // makes a new key
+    TfrmSysConfig* form = openTool();
+    EXPECT_EQ(dialogs.log(),
+              QStringList{"information: 保存的代理服务器密码、用户证书密码无法解密（密钥文件丢失或被替换），"
+                          "已清除，请在系统参数配置中重新输入。"});
+    EXPECT_EQ(captions(form->lstServerList), QStringList{"主机"}) << "everything else loads";
+    EXPECT_EQ(form->edtProxyPassword->text(), QString());
+    fireTimers();
+    processMessages();
+    EXPECT_TRUE(isAlive(form));
+}
+
 TEST_F(ParamDesk, AFailedLoadIsReportedOnceAndLeavesTheWindowUnfilled) {
-    writeFile(config.FileName(), "[Security]\nProxyPassword=enc:v1:garbage\n");
+    QDir().mkpath(config.FileName()); // a folder where the settings file should be
     TfrmSysConfig* form = openTool();
     EXPECT_TRUE(dialogs.boxes.empty());
     fireTimers();
@@ -385,6 +405,8 @@ TEST_F(ParamDesk, CertificatesAreCopiedIntoTheirFoldersAndOnlyTheNameIsStored) {
     QFile copied(existing);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("new certificate")) << "a read-only target is replaced";
+    EXPECT_EQ(QFileInfo(existing).permissions() & 0x0077, 0)
+        << "the user's certificate is for the user alone";
     EXPECT_EQ(reload().GetSecuUserCertFileName(), QStringLiteral("user.pfx"));
     EXPECT_EQ(reload().GetSecuRootCertFileName(), QStringLiteral("root.pem"));
     EXPECT_TRUE(QFile::exists(bareRoot));
@@ -487,7 +509,8 @@ TEST_F(ParamDesk, AFreshInstallationKnowsTheBankFromTheShippedConfiguration) {
 TEST_F(ParamDesk, RemovingAnUpgradeEntryEmptiesAllItsFields) {
     store([](TLxSysConfig& s) {
         secureButComplete(s);
-        s.SetUpgradeServerList({{QStringLiteral("升级"), QStringLiteral("u1"), 91, true, QStringLiteral("/p")}});
+        s.SetUpgradeServerList(
+            {{QStringLiteral("升级"), QStringLiteral("u1"), 91, true, QStringLiteral("/p")}});
     });
     TfrmSysConfig* form = openTool();
     form->pgcData->userSelectPage(3);
