@@ -14,6 +14,13 @@ if(LX_SANITIZE)
   target_link_options(lx_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_compile_definitions(lx_options INTERFACE QT_NO_KEYWORDS)
+# Optimised builds carry the distribution's hardening: fortified library calls, stack
+# protector, full RELRO (bind now) and position-independent executables.
+if(NOT LX_SANITIZE)
+  target_compile_options(lx_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
+                                              -fstack-protector-strong -fstack-clash-protection)
+endif()
+target_link_options(lx_options INTERFACE -Wl,-z,relro -Wl,-z,now)
 
 # lx_shared_library(NAME EXPORT_MACRO SOURCES...): a shared library with hidden symbols,
 # explicit exports through <name>_export.h and no undefined symbols left for the loader.

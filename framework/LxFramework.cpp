@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -122,6 +123,25 @@ int LxSysInit(QString& text) {
     if (gLxSysConfig->LoadFromFile(text) < 0) return -1;
     lxfw::reportClearedSecrets(*gLxSysConfig);
     return 0;
+}
+
+QString lxfw::insecureConnectionWarning(const TLxSysConfig& config) {
+    if (config.GetSecuEnabled()) return {};
+    QStringList remote;
+    for (const TServerInfo& server : config.GetServerList()) {
+        const QString host = lxui::trimmed(server.Host);
+        in_addr v4{};
+        in6_addr v6{};
+        const QByteArray raw = host.toLatin1();
+        const bool loopback =
+            host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+            (inet_pton(AF_INET, raw.constData(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
+            (inet_pton(AF_INET6, QByteArray(raw).replace('[', "").replace(']', "").constData(), &v6) == 1 &&
+             IN6_IS_ADDR_LOOPBACK(&v6));
+        if (!loopback && !remote.contains(server.Host)) remote << server.Host;
+    }
+    if (remote.isEmpty()) return {};
+    return QStringLiteral("安全认证未启用：与服务器 %1 的通讯未加密").arg(remote.join(QStringLiteral("、")));
 }
 
 void lxfw::reportClearedSecrets(const TLxSysConfig& config) {

@@ -195,6 +195,9 @@ LXFRAMEWORK_EXPORT void fillGrid(lxui::Grid& grid, const TLxStrQuery& rows);
 // Texts with passwords and verification codes removed (for logs).
 LXFRAMEWORK_EXPORT QString redactSecrets(const QString& text);
 
+// With security authentication off, the warning the client keeps showing while a configured trade
+// server is not on this machine (the connection still works: such servers exist); empty else.
+LXFRAMEWORK_EXPORT QString insecureConnectionWarning(const TLxSysConfig& config);
 // Tells the person which saved passwords could not be opened and were cleared.
 LXFRAMEWORK_EXPORT void reportClearedSecrets(const TLxSysConfig& config);
 // Makes sure the folder of trade data files (LxGetTempPath) exists and is ours alone: a folder,

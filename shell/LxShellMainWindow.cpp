@@ -144,7 +144,9 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
     corpLabel_ = new QLabel(this);
     dateLabel_ = new QLabel(this);
     serverLabel_ = new QLabel(this);
-    for (QLabel* label : {userLabel_, corpLabel_, dateLabel_, serverLabel_})
+    securityLabel_ = new QLabel(this);
+    securityLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    for (QLabel* label : {securityLabel_, userLabel_, corpLabel_, dateLabel_, serverLabel_})
         statusBar()->addPermanentWidget(label);
     statusTimer_ = new QTimer(this);
     connect(statusTimer_, &QTimer::timeout, this, &MainWindow::updateStatus);
@@ -411,6 +413,9 @@ void MainWindow::updateStatus() {
                                      : QString()));
     const QString server = channel_ ? channel_->currentServer() : QString();
     serverLabel_->setText(QStringLiteral("服务器：%1").arg(server.isEmpty() ? QStringLiteral("—") : server));
+    const QString warning = lxfw::insecureConnectionWarning(config);
+    securityLabel_->setText(warning);
+    securityLabel_->setVisible(!warning.isEmpty());
 }
 
 QString MainWindow::statusText() const {

@@ -93,6 +93,7 @@ private:
     QLabel* corpLabel_;
     QLabel* dateLabel_;
     QLabel* serverLabel_;
+    QLabel* securityLabel_; // a lasting warning while the connection is not encrypted
     QTimer* statusTimer_;
     std::vector<Docked> docked_;
     std::deque<TTradeSerialInfo> trades_; // CallerData of trades opened from the to-do list

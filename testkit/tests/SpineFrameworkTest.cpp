@@ -256,6 +256,30 @@ TEST_F(FrameworkTest, DataFilesAreWrittenOnlyInAFolderOfOurOwn) {
     EXPECT_FALSE(QFileInfo::exists(made));
 }
 
+TEST_F(FrameworkTest, AnUnencryptedConnectionToAnotherMachineIsWarnedAbout) {
+    struct Case {
+        const char* host;
+        bool secure;
+        bool warns;
+    };
+    for (const Case& c :
+         {Case{"127.0.0.1", false, false}, Case{"127.8.0.2", false, false}, Case{"localhost", false, false},
+          Case{"::1", false, false}, Case{"[::1]", false, false}, Case{"10.1.2.3", false, true},
+          Case{"trade.bank.example", false, true}, Case{"10.1.2.3", true, false},
+          Case{"1270.0.0.1", false, true}}) {
+        TLxSysConfig settings;
+        settings.SetSecuEnabled(c.secure);
+        settings.SetServerList({{QStringLiteral("主机"), QString::fromLatin1(c.host), 1, 2}});
+        const QString warning = lxfw::insecureConnectionWarning(settings);
+        EXPECT_EQ(!warning.isEmpty(), c.warns) << c.host;
+        if (c.warns) {
+            EXPECT_EQ(
+                warning,
+                QStringLiteral("安全认证未启用：与服务器 %1 的通讯未加密").arg(QString::fromLatin1(c.host)));
+        }
+    }
+}
+
 TEST_F(FrameworkTest, CorporateAccountsAreFilteredByCurrencyAndMasks) {
     ScriptedReply login;
     TLxXMLDoc doc;
