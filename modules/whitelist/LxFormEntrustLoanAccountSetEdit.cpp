@@ -62,8 +62,8 @@ TfrmEntrustLoanAccountSetEdit::TfrmEntrustLoanAccountSetEdit(const TModuleInfo& 
         return b;
     };
     auto rule = [this, &top](const QString& name) {
-        Panel* p = pnlEdit->add<Panel>(name);
-        p->setBounds(20, top, 640, 2);
+        GroupBox* p = pnlEdit->add<GroupBox>(name);
+        p->setBounds(20, top + 4, 640, 2);
         top += 18;
         return p;
     };

@@ -38,7 +38,7 @@ public:
     lxui::NumberEdit* edtSalesExRate;
     lxui::Label* lblStampRate;
     lxui::NumberEdit* edtStampRate;
-    lxui::Panel* bvlCr;
+    lxui::GroupBox* bvlCr; // horizontal rules
     lxui::Label* lblCrAccNo;
     lxui::Edit* edtCrAccNo;
     lxui::Label* lblCrCurrType;
@@ -46,7 +46,7 @@ public:
     lxui::Button* btnCrHostQuery;
     lxui::Label* lblCrAccName;
     lxui::Edit* edtCrAccName;
-    lxui::Panel* bvlDr;
+    lxui::GroupBox* bvlDr;
     lxui::Label* lblDrAccNo;
     lxui::Edit* edtDrAccNo;
     lxui::Label* lblDrCurrType;
