@@ -313,15 +313,6 @@ void TfrmEntrustLoanAccountSetList::focusAccount() {
 
 // ---- accounts ----
 
-void TfrmEntrustLoanAccountSetList::refillCurrencies() {
-    const QString previous = cbbCurrType->itemIndex() >= 0 ? cbbCurrType->value() : QString();
-    cbbCurrType->clearItems();
-    for (const TAccountInfo& account : AccountList)
-        cbbCurrType->addItem(LxGetPubCodeText(QStringLiteral("12"), account.CurrCode), account.CurrCode);
-    const int index = cbbCurrType->indexOfValue(previous);
-    cbbCurrType->setItemIndex(index >= 0 ? index : 0);
-}
-
 void TfrmEntrustLoanAccountSetList::edtAccNoButtonClick(Component* sender) {
     if (Busy) return;
     Busy = true;
@@ -340,34 +331,18 @@ void TfrmEntrustLoanAccountSetList::edtAccNoButtonClick(Component* sender) {
     }
     bool ok = false;
     try {
-        TLxXMLDoc doc;
-        TLxStrQuery rows;
         QString message;
         QString detail;
-        if (LxInitXMLHead(doc, detail) < 0) {
-            fail(QStringLiteral("初始化报文头出错！"), detail, true);
+        TAccountInfoList accounts;
+        int found = 0;
+        if (lxfw::lookupAccountByNumber(account, cbbCurrType->visible() ? QString() : gLxSysParam.CurrCode,
+                                        kEntrustLoanKinds, accounts, found, message, detail) < 0) {
+            fail(message, detail, true);
+        } else if (found == 0) {
+            fail(QStringLiteral("账户【%1】不存在！").arg(account), QString(), true);
         } else {
-            doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"),
-                                    QStringLiteral("200014"));
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("corp_list"), QString());
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), account);
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acname"), QString());
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("cur_code"),
-                                cbbCurrType->visible() ? QString() : gLxSysParam.CurrCode);
-            if (LxSubmitTrade(doc, rows, message, detail, nullptr, true, nullptr, false) < 0) {
-                fail(message, detail, true);
-            } else if (rows.RowCount() == 0) {
-                fail(QStringLiteral("账户【%1】不存在！").arg(account), QString(), true);
-            } else {
-                AccountList.clear();
-                for (int row = 1; row <= rows.RowCount(); ++row)
-                    if (LxCheckLimitFlag(kEntrustLoanKinds,
-                                         rows.GetFieldValue(QStringLiteral("zpm_kindsflag"), row), 0))
-                        AccountList.push_back({rows.GetFieldValue(QStringLiteral("acno"), row),
-                                               rows.GetFieldValue(QStringLiteral("cur_code"), row),
-                                               rows.GetFieldValue(QStringLiteral("acname"), row), QString()});
-                ok = true;
-            }
+            AccountList = accounts;
+            ok = true;
         }
     } catch (const std::exception& e) {
         fail(QStringLiteral("查询账户信息出错！"), QString::fromUtf8(e.what()), true);
@@ -377,7 +352,7 @@ void TfrmEntrustLoanAccountSetList::edtAccNoButtonClick(Component* sender) {
                  .arg(account, LxGetPubCodeText(QStringLiteral("78"), QStringLiteral("03"))),
              QString(), false);
     } else if (ok) {
-        refillCurrencies();
+        lxfw::fillCurrencyList(*cbbCurrType, AccountList);
         cbbCurrTypeChange(sender);
         LxSetNextTabFocus(edtAccNo);
     }
@@ -413,7 +388,7 @@ void TfrmEntrustLoanAccountSetList::edtAccNo2Exit(Component* sender) {
         if (!LxCheckLimitFlag(kEntrustLoanKinds, field("zpm_kindsflag"), 0)) continue;
         AccountList.push_back({field("acno"), field("cur_code"), field("acname"), QString()});
     }
-    refillCurrencies();
+    lxfw::fillCurrencyList(*cbbCurrType, AccountList);
     cbbCurrTypeChange(sender);
 }
 

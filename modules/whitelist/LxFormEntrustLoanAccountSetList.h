@@ -74,7 +74,6 @@ protected:
 
 private:
     bool maintained(int row) const;
-    void refillCurrencies();
     void unlockAccount();
     void lockAccount();
     void loadAccounts();
