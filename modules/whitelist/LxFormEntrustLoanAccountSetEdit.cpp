@@ -116,6 +116,9 @@ QString TfrmEntrustLoanAccountSetEdit::Init() {
     HelpKeyword = QStringLiteral("EntrustLoanAccountSet");
     edtCrAccNo->setReadOnly(false);
     edtDrAccNo->setReadOnly(false);
+    // Offered in the entry: without the look-ups no new internal account could ever be saved.
+    btnCrHostQuery->setVisible(true);
+    btnDrHostQuery->setVisible(true);
     for (ComboBox* list : {cbbCrCurrType, cbbDrCurrType})
         for (const auto& [code, text] : LxGetPubCodeList(QStringLiteral("12")))
             list->addItem(text, code);

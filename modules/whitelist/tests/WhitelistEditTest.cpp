@@ -55,8 +55,8 @@ TEST_F(WhitelistEdit, TheDialogShowsTheRowWithOnlyTheInternalNumbersEditable) {
             EXPECT_TRUE(fixed->readOnly()) << fixed->name().toStdString();
         EXPECT_FALSE(d.edtCrAccNo->readOnly());
         EXPECT_FALSE(d.edtDrAccNo->readOnly());
-        EXPECT_FALSE(d.btnCrHostQuery->visible());
-        EXPECT_FALSE(d.btnDrHostQuery->visible());
+        EXPECT_TRUE(d.btnCrHostQuery->visible()) << "offered in the entry";
+        EXPECT_TRUE(d.btnDrHostQuery->visible());
         EXPECT_EQ(d.btnSave->caption(), QStringLiteral("确定(&O)"));
         EXPECT_EQ(d.btnClose->caption(), QStringLiteral("取消(&C)"));
         EXPECT_EQ(d.activeControl(), d.edtCrAccNo);
@@ -82,12 +82,12 @@ TEST_F(WhitelistEdit, TheChecksRefuseInOrderWithTheirFocus) {
          [](TfrmEntrustLoanAccountSetEdit& d) {
              d.edtCrAccNo->userReplaceText(QStringLiteral("9010000000000007"));
          },
-         "由于内部委存账号改变，请主机查询内部委存户名！", "edtDrAccName"},
+         "由于内部委存账号改变，请主机查询内部委存户名！", "btnCrHostQuery"},
         {"loan number changed", none,
          [](TfrmEntrustLoanAccountSetEdit& d) {
              d.edtDrAccNo->userReplaceText(QStringLiteral("9010000000000008"));
          },
-         "由于内部委贷账号改变，请主机查询内部委贷户名！", "edtDrAccName"},
+         "由于内部委贷账号改变，请主机查询内部委贷户名！", "btnDrHostQuery"},
         {"deposit empty, loan not", [](TEntrustLoanAccountInfo& r) { r.CrAccNo.clear(); }, nothing,
          "由于内部委存账号为空，所以内部委贷账号必须为空！", "edtDrAccNo"},
         {"deposit equals the account", [](TEntrustLoanAccountInfo& r) { r.CrAccNo = r.AccNo; }, nothing,
@@ -192,7 +192,6 @@ TEST_F(WhitelistEdit, AFailedLookUpChangesNothing) {
     EXPECT_EQ(edit(
                   record,
                   [this](TfrmEntrustLoanAccountSetEdit& d) {
-                      d.btnCrHostQuery->setVisible(true);
                       d.edtCrAccNo->userReplaceText(QStringLiteral("320100200000001"));
                       d.btnCrHostQuery->click();
                       EXPECT_EQ(log(), QStringLiteral("error: 交易处理失败！ | 错误代码：2003\r\n"

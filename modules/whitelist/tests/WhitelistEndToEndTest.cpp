@@ -54,12 +54,10 @@ TEST_F(WhitelistEndToEnd, APairingGoesThroughReworkAndApprovalIntoTheWhitelist) 
     const int research = rowOf(list, "310100100000002");
     ASSERT_GE(research, 0);
 
-    // The pair is confirmed by host look-ups (the buttons are shown for the purpose).
+    // The pair is confirmed by host look-ups.
     list->grdList->setSelectedRow(research);
     modalScripts.push_back([](lxui::Form& form) {
         auto& d = dynamic_cast<TfrmEntrustLoanAccountSetEdit&>(form);
-        d.btnCrHostQuery->setVisible(true);
-        d.btnDrHostQuery->setVisible(true);
         d.edtCrAccNo->userReplaceText(QStringLiteral("9010000000000007"));
         d.btnCrHostQuery->click();
         d.edtDrAccNo->userReplaceText(QStringLiteral("9010000000000008"));

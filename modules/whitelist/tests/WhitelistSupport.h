@@ -94,10 +94,8 @@ public:
         return list;
     }
 
-    // Confirms numbers in the dialog through its host look-ups (buttons shown for the purpose).
+    // Confirms numbers in the dialog through its host look-ups.
     void pairByLookups(TfrmEntrustLoanAccountSetEdit& dialog, const QString& credit, const QString& debit) {
-        dialog.btnCrHostQuery->setVisible(true);
-        dialog.btnDrHostQuery->setVisible(true);
         if (!credit.isNull()) {
             dialog.edtCrAccNo->userReplaceText(credit);
             channel.succeed(QStringLiteral("808020")).body = {{"acname", "委存-" + credit}};
