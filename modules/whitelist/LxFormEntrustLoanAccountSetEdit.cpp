@@ -122,44 +122,34 @@ QString TfrmEntrustLoanAccountSetEdit::Init() {
     for (ComboBox* list : {cbbCrCurrType, cbbDrCurrType})
         for (const auto& [code, text] : LxGetPubCodeList(QStringLiteral("12")))
             list->addItem(text, code);
-    if (UnPackRecord() == 0 && edtCrAccNo->canFocus()) edtCrAccNo->setFocus();
+    if (LoadPackageRecord() == 0 && edtCrAccNo->canFocus()) edtCrAccNo->setFocus();
     return {};
 }
 
 int TfrmEntrustLoanAccountSetEdit::UnPackRecord() {
-    try {
-        // Trimmed, so that a number delivered with blanks around it does not count as changed.
-        CrAccConfirmed = trimmed(AccountInfo.CrAccNo);
-        DrAccConfirmed = trimmed(AccountInfo.DrAccNo);
-        edtAccNo->setText(AccountInfo.AccNo);
-        edtAccName->setText(AccountInfo.AccName);
-        edtSalesRate->setValue(AccountInfo.SalesRate);
-        edtSalesExRate->setValue(AccountInfo.SalesExRate);
-        edtStampRate->setValue(AccountInfo.StampRate);
-        edtCrAccNo->setText(AccountInfo.CrAccNo);
-        cbbCrCurrType->setItemIndex(cbbCrCurrType->indexOfValue(QStringLiteral("01")));
-        edtCrAccName->setText(AccountInfo.CrAccName);
-        edtDrAccNo->setText(AccountInfo.DrAccNo);
-        cbbDrCurrType->setItemIndex(cbbDrCurrType->indexOfValue(QStringLiteral("01")));
-        edtDrAccName->setText(AccountInfo.DrAccName);
-        return 0;
-    } catch (const std::exception& e) {
-        LxMessageError(QStringLiteral("取记录数据出错！"), QString::fromUtf8(e.what()));
-        return -1;
-    }
+    // Trimmed, so that a number delivered with blanks around it does not count as changed.
+    CrAccConfirmed = trimmed(AccountInfo.CrAccNo);
+    DrAccConfirmed = trimmed(AccountInfo.DrAccNo);
+    edtAccNo->setText(AccountInfo.AccNo);
+    edtAccName->setText(AccountInfo.AccName);
+    edtSalesRate->setValue(AccountInfo.SalesRate);
+    edtSalesExRate->setValue(AccountInfo.SalesExRate);
+    edtStampRate->setValue(AccountInfo.StampRate);
+    edtCrAccNo->setText(AccountInfo.CrAccNo);
+    cbbCrCurrType->setItemIndex(cbbCrCurrType->indexOfValue(QStringLiteral("01")));
+    edtCrAccName->setText(AccountInfo.CrAccName);
+    edtDrAccNo->setText(AccountInfo.DrAccNo);
+    cbbDrCurrType->setItemIndex(cbbDrCurrType->indexOfValue(QStringLiteral("01")));
+    edtDrAccName->setText(AccountInfo.DrAccName);
+    return 0;
 }
 
 int TfrmEntrustLoanAccountSetEdit::PackRecord() {
-    try {
-        AccountInfo.CrAccNo = trimmed(edtCrAccNo->text());
-        AccountInfo.CrAccName = trimmed(edtCrAccName->text());
-        AccountInfo.DrAccNo = trimmed(edtDrAccNo->text());
-        AccountInfo.DrAccName = trimmed(edtDrAccName->text());
-        return 0;
-    } catch (const std::exception& e) {
-        LxMessageError(QStringLiteral("设置当前记录数据出错！"), QString::fromUtf8(e.what()));
-        return -1;
-    }
+    AccountInfo.CrAccNo = trimmed(edtCrAccNo->text());
+    AccountInfo.CrAccName = trimmed(edtCrAccName->text());
+    AccountInfo.DrAccNo = trimmed(edtDrAccNo->text());
+    AccountInfo.DrAccName = trimmed(edtDrAccName->text());
+    return 0;
 }
 
 void TfrmEntrustLoanAccountSetEdit::edtCrAccNoChange(Component* sender) {
@@ -299,7 +289,7 @@ bool TfrmEntrustLoanAccountSetEdit::CheckData() {
 
 void TfrmEntrustLoanAccountSetEdit::btnSaveClick(Component*) {
     if (ActionKind() == akInput && !CheckData()) return;
-    if (PackRecord() < 0) return;
+    if (StorePackageRecord() < 0) return;
     Modified = false;
     CloseWithOk();
 }

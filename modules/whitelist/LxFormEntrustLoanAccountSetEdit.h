@@ -9,8 +9,8 @@ public:
     TfrmEntrustLoanAccountSetEdit(const TModuleInfo& info, TActionKind kind);
 
     QString Init() override;
-    int UnPackRecord();
-    int PackRecord();
+    int UnPackRecord() override;
+    int PackRecord() override;
     bool CheckData();
     // The entrusted-deposit side's look-up conditions; CheckCondition1 the entrusted-loan side's.
     bool CheckCondition();

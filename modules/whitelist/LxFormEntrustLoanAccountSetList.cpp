@@ -461,25 +461,20 @@ void TfrmEntrustLoanAccountSetList::grdListDblClick(Component*) {
 }
 
 int TfrmEntrustLoanAccountSetList::PackRecord() {
-    try {
-        const int row = grdList->selectedRow();
-        EditRecord = TEntrustLoanAccountInfo{};
-        EditRecord.AccNo = grdList->cell(colAccNo, row);
-        EditRecord.CurrTypeCode = grdList->cell(colCurrTypeCode, row);
-        EditRecord.CurrTypeName = grdList->cell(colCurrTypeName, row);
-        EditRecord.AccName = grdList->cell(colAccName, row);
-        EditRecord.CrAccNo = grdList->cell(colCrAccNo, row);
-        EditRecord.CrAccName = grdList->cell(colCrAccName, row);
-        EditRecord.DrAccNo = grdList->cell(colDrAccNo, row);
-        EditRecord.DrAccName = grdList->cell(colDrAccName, row);
-        EditRecord.SalesRate = grdList->cellNumber(colSalesRate, row);
-        EditRecord.SalesExRate = grdList->cellNumber(colSalesExRate, row);
-        EditRecord.StampRate = grdList->cellNumber(colStampRate, row);
-        return 0;
-    } catch (const std::exception& e) {
-        LxMessageError(QStringLiteral("设置当前记录数据出错！"), QString::fromUtf8(e.what()));
-        return -1;
-    }
+    const int row = grdList->selectedRow();
+    EditRecord = TEntrustLoanAccountInfo{};
+    EditRecord.AccNo = grdList->cell(colAccNo, row);
+    EditRecord.CurrTypeCode = grdList->cell(colCurrTypeCode, row);
+    EditRecord.CurrTypeName = grdList->cell(colCurrTypeName, row);
+    EditRecord.AccName = grdList->cell(colAccName, row);
+    EditRecord.CrAccNo = grdList->cell(colCrAccNo, row);
+    EditRecord.CrAccName = grdList->cell(colCrAccName, row);
+    EditRecord.DrAccNo = grdList->cell(colDrAccNo, row);
+    EditRecord.DrAccName = grdList->cell(colDrAccName, row);
+    EditRecord.SalesRate = grdList->cellNumber(colSalesRate, row);
+    EditRecord.SalesExRate = grdList->cellNumber(colSalesExRate, row);
+    EditRecord.StampRate = grdList->cellNumber(colStampRate, row);
+    return 0;
 }
 
 void TfrmEntrustLoanAccountSetList::ExecEditClick() {
@@ -490,7 +485,7 @@ void TfrmEntrustLoanAccountSetList::ExecEditClick() {
         LxMessageInformation(QStringLiteral("请先选择需要维护的记录！"), false);
         return;
     }
-    if (PackRecord() < 0) return;
+    if (StorePackageRecord() < 0) return;
     if (LoadEntrustLoanAccountSetEdit(akInput, EditRecord) < 0) return;
     for (int row = 0; row < grdList->rowCount(); ++row) {
         if (row == selected) continue;
