@@ -10,8 +10,9 @@
 #include "TradeRegistry.h"
 
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lxsb {
