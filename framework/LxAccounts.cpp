@@ -135,3 +135,37 @@ int LxLoadCorprationSelect(QString& code, QString& name, QString& organCode, QSt
     extra2 = corps.GetFieldValue(QStringLiteral("link_info"), chosen + 1);
     return 0;
 }
+
+int lxfw::lookupAccountByNumber(const QString& account, const QString& currency, const QString& kindsMask,
+                                TAccountInfoList& accounts, int& found, QString& text, QString& detail) {
+    text.clear();
+    detail.clear();
+    accounts.clear();
+    found = 0;
+    TLxStrQuery rows;
+    if (lookup(QStringLiteral("200014"),
+               {{QStringLiteral("corp_list"), QString()},
+                {QStringLiteral("acno"), account},
+                {QStringLiteral("acname"), QString()},
+                {QStringLiteral("cur_code"), currency}},
+               rows, text, detail) < 0)
+        return -1;
+    found = rows.RowCount();
+    for (int row = 1; row <= rows.RowCount(); ++row) {
+        if (!LxCheckLimitFlag(kindsMask, rows.GetFieldValue(QStringLiteral("zpm_kindsflag"), row), 0))
+            continue;
+        accounts.push_back({rows.GetFieldValue(QStringLiteral("acno"), row),
+                            rows.GetFieldValue(QStringLiteral("cur_code"), row),
+                            rows.GetFieldValue(QStringLiteral("acname"), row), QString()});
+    }
+    return 0;
+}
+
+void lxfw::fillCurrencyList(lxui::ComboBox& list, const TAccountInfoList& accounts) {
+    const QString previous = list.itemIndex() >= 0 ? list.value() : QString();
+    list.clearItems();
+    for (const TAccountInfo& account : accounts)
+        list.addItem(LxGetPubCodeText(QStringLiteral("12"), account.CurrCode), account.CurrCode);
+    const int index = list.indexOfValue(previous);
+    list.setItemIndex(index >= 0 ? index : 0);
+}

@@ -675,7 +675,35 @@ void TfrmDockModuleBase::ExecFlowClick() {
 // ---- TfrmModalModuleBase ----
 
 TfrmModalModuleBase::TfrmModalModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
-    : TfrmModuleBase(name, info, kind) {}
+    : TfrmModuleBase(name, info, kind) {
+    pnlControl = add<Panel>(QStringLiteral("pnlControl"));
+    pnlControl->setAlign(Align::Bottom);
+    pnlControl->setBounds(0, 0, 0, 41);
+    btnClose = pnlControl->add<Button>(QStringLiteral("btnClose"));
+    btnClose->setCaption(QStringLiteral("取消(&C)"));
+    btnClose->modalResult = mrCancel;
+    btnClose->isCancel = true;
+    OnCloseQuery = [this](Form* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+}
+
+Button* TfrmModalModuleBase::AddOkButton(const QString& name, const QString& caption) {
+    // Both buttons sit at the right end of the panel, OK first.
+    const int width = bounds().width > 0 ? bounds().width : 400;
+    Button* ok = pnlControl->add<Button>(name);
+    ok->setCaption(caption);
+    ok->isDefault = true;
+    ok->setBounds(width - 200, 8, 85, 25);
+    btnClose->setBounds(width - 105, 8, 85, 25);
+    return ok;
+}
+
+void TfrmModalModuleBase::CloseWithOk() {
+    setModalResult(mrOk);
+}
+
+void TfrmModalModuleBase::FormCloseQuery(Component*, bool& canClose) {
+    if (Busy) canClose = false;
+}
 
 // ---- dispatch ----
 

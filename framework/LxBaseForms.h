@@ -9,6 +9,7 @@
 #include "LxFramework.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class LXFRAMEWORK_EXPORT TfrmBase : public lxui::Form {
@@ -54,6 +55,8 @@ public:
     void CopyCallerData(const void* data);
 
     QString FormKey;
+    // Set before a voucher is printed again (a reprint, "1"); the voucher report carries it.
+    QString VoucherMarker;
     TLxXMLDoc XmlDoc;
     TLxStrQuery StrQuery;
     TTradeSerialInfo TradeInfo;
@@ -219,9 +222,23 @@ private:
     QString dockCaption_;
 };
 
+// An edit dialog shown modally. At the bottom it has the OK/cancel panel `pnlControl`: the
+// dialog's own OK button (AddOkButton) and the close button `btnClose` "取消(&C)", which ends
+// the dialog with the cancel result. The dialog refuses to close while Busy is set.
 class LXFRAMEWORK_EXPORT TfrmModalModuleBase : public TfrmModuleBase {
 public:
     TfrmModalModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind);
+
+    lxui::Panel* pnlControl;
+    lxui::Button* btnClose;
+
+protected:
+    // Adds the dialog's OK button to the panel, left of the close button. Its handler decides
+    // whether the dialog ends with OK (CloseWithOk).
+    lxui::Button* AddOkButton(const QString& name, const QString& caption);
+    // Ends the dialog with the OK result.
+    void CloseWithOk();
+    virtual void FormCloseQuery(lxui::Component* sender, bool& canClose);
 };
 
 // ---- loading forms and dispatching function codes ----
@@ -250,6 +267,35 @@ int loadDockForm(const TModuleInfo& info, TActionKind kind, lxui::FormPointer<TF
         LxMessageError(QStringLiteral("加载%1窗体出错！").arg(copy.FuncName), QString::fromUtf8(e.what()));
         return -1;
     }
+}
+
+// The load function of a modal module dialog: a fresh dialog per call (`funcName`, `kind`),
+// `record` copied into the dialog's `field`, shown modally. Only the OK result copies the
+// record back (0); any other result gives -1 and leaves `record` as it was. An exception shows
+// `errorText` with its message and gives -1. The dialog is freed and the unit pointer cleared
+// in every case.
+template <class TDialog, class TRecord>
+int loadModalDialog(const QString& funcName, TActionKind kind, TRecord& record, TRecord TDialog::*field,
+                    lxui::FormPointer<TDialog>& unit, const QString& errorText) {
+    std::unique_ptr<TDialog> dialog;
+    int result = -1;
+    try {
+        TModuleInfo info;
+        info.FuncName = funcName;
+        dialog = std::make_unique<TDialog>(info, kind);
+        dialog->RunCreate();
+        unit = dialog.get();
+        (*dialog).*field = record;
+        if (dialog->showModal() == lxui::mrOk) {
+            record = (*dialog).*field;
+            result = 0;
+        }
+    } catch (const std::exception& e) {
+        LxMessageError(errorText, QString::fromUtf8(e.what()));
+        result = -1;
+    }
+    unit = nullptr;
+    return result;
 }
 
 struct FunctionEntry {

@@ -146,6 +146,18 @@ LXFRAMEWORK_EXPORT int LxLoadUserAccountBook(TLxCodeSelect* select, const QStrin
 // The account chooser (bank-side): the person picks an account; the record's currency and mask
 // filter the list and the chosen values come back in it; the edit shows the account.
 LXFRAMEWORK_EXPORT int LxLoadAccountSelect(lxui::Edit* edit, TAccountInfo& account, bool = false);
+// The bank-side look-up of an account by number (trade "200014", no wait window): the
+// (number, currency, name) entries of the reply rows whose kinds flag has every position of
+// `kindsMask` (empty = every row); `found` counts the reply rows before that filter. `currency`
+// narrows the look-up (empty = every currency). Negative with (text, detail) on failure.
+namespace lxfw {
+LXFRAMEWORK_EXPORT int lookupAccountByNumber(const QString& account, const QString& currency,
+                                             const QString& kindsMask, TAccountInfoList& accounts, int& found,
+                                             QString& text, QString& detail);
+// Refills a currency list with the currencies of `accounts` (texts from code table "12") and
+// chooses the value chosen before again, else the first.
+LXFRAMEWORK_EXPORT void fillCurrencyList(lxui::ComboBox& list, const TAccountInfoList& accounts);
+} // namespace lxfw
 // The corporation chooser: code, name, organisation code and two further values.
 LXFRAMEWORK_EXPORT int LxLoadCorprationSelect(QString& code, QString& name, QString& organCode,
                                               QString& extra1, QString& extra2, bool = false);

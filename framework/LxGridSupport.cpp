@@ -1,6 +1,7 @@
 // Grid column settings, export to Excel/CSV and report models for printing.
 
 #include "LxFramework.h"
+#include "LxVoucher.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,7 @@ int LxPrintTradeVoucher(const TTradeSerialInfo& trade, const TRepVariableList& v
     report.funcCode = trade.FuncCode;
     report.serialNo = trade.SerialNo;
     report.tradeDate = trade.TradeDate;
+    if (const TfrmModuleBase* form = lxfw::voucherGridOwner(grid)) report.voucherMarker = form->VoucherMarker;
     return lxfw::Services::printer->print(report, text, detail);
 }
 

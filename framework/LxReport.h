@@ -29,6 +29,8 @@ struct ReportModel {
     // Trade vouchers: the trade's identification.
     QString serialNo;
     QString tradeDate;
+    // The printing form's VoucherMarker: "1" marks a reprint ("补打").
+    QString voucherMarker;
 };
 
 } // namespace lxfw

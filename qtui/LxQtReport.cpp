@@ -97,6 +97,10 @@ private:
         p.drawText(QRectF(0, 0, width_, titleHeight), Qt::AlignCenter, report_.title);
         double y = titleHeight + 12;
         p.setFont(body_);
+        // A voucher printed again says so beside its title.
+        if (voucher() && report_.voucherMarker == QLatin1String("1"))
+            p.drawText(QRectF(0, 0, width_, titleHeight), Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("补打"));
         if (voucher() && (!report_.serialNo.isEmpty() || !report_.tradeDate.isEmpty())) {
             const QRectF line(0, y, width_, rowHeight_);
             if (!report_.serialNo.isEmpty())

@@ -112,11 +112,12 @@ private:
 };
 
 // Trade packages, one per file.
-void registerSystemTrades(TradeRegistry& registry);    // trades_system.cpp
-void registerWorkflowTrades(TradeRegistry& registry);  // Workflow.cpp
-void registerDemoTrades(TradeRegistry& registry);      // trades_demo.cpp
-void registerReconcileTrades(TradeRegistry& registry); // trades_reconcile.cpp
+void registerSystemTrades(TradeRegistry& registry);       // trades_system.cpp
+void registerWorkflowTrades(TradeRegistry& registry);     // Workflow.cpp
+void registerDemoTrades(TradeRegistry& registry);         // trades_demo.cpp
+void registerReconcileTrades(TradeRegistry& registry);    // trades_reconcile.cpp
 void registerMobileAccessTrades(TradeRegistry& registry); // trades_mobileaccess.cpp
+void registerWhitelistTrades(TradeRegistry& registry);    // trades_whitelist.cpp
 // Every package above, in order.
 void registerAllTrades(TradeRegistry& registry);
 

@@ -33,6 +33,7 @@ void registerAllTrades(TradeRegistry& registry) {
     registerDemoTrades(registry);
     registerReconcileTrades(registry);
     registerMobileAccessTrades(registry);
+    registerWhitelistTrades(registry);
 }
 
 TradeService::TradeService(Options options) : options_(std::move(options)) {

@@ -169,15 +169,18 @@ void accountsOfLogin(TradeContext& ctx) {
     ctx.reply.addRows(stmt);
 }
 
-// "808020": the host's name of an account (any account, internal ones included).
+// "808020": the host's name of an account. Bank-side logins reach any account; enterprise-side
+// logins the bank's internal accounts and their own.
 void hostAccountName(TradeContext& ctx) {
     const std::string acno = ctx.request.required("acno", "账号");
     const std::string cur = ctx.request.body("cur_code");
-    Stmt stmt =
-        ctx.db.query("SELECT acname, cur_code FROM account WHERE acno = ?1 AND (?2 = '' OR cur_code = ?2) "
-                     "ORDER BY sort LIMIT 1",
-                     acno, cur);
+    Stmt stmt = ctx.db.query("SELECT a.acname, a.cur_code, a.corp_code, c.is_bank FROM account a JOIN corp c "
+                             "USING (corp_code) WHERE a.acno = ?1 AND (?2 = '' OR a.cur_code = ?2) "
+                             "ORDER BY a.sort LIMIT 1",
+                             acno, cur);
     if (!stmt.step()) throw TradeError(ret::kNoAccount, "账户【" + acno + "】不存在！");
+    if (!ctx.session.bankSide && stmt.int64(3) == 0 && stmt.text(2) != ctx.session.corpCode)
+        throw TradeError(ret::kForbidden, "无权查询其他企业的账户！");
     ctx.reply.setBody("acno", acno);
     ctx.reply.setBody("cur_code", stmt.text(1));
     ctx.reply.setBody("acname", stmt.text(0));

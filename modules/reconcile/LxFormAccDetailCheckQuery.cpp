@@ -354,17 +354,8 @@ void TfrmAccDetailCheckQuery::edtAccNo2Exit(Component* sender) {
         }
         AccountList.push_back({field("acno"), field("cur_code"), field("acname"), QString()});
     }
-    rebuildCurrencyList();
+    lxfw::fillCurrencyList(*cbbCurrType, AccountList);
     cbbCurrTypeChange(sender);
-}
-
-void TfrmAccDetailCheckQuery::rebuildCurrencyList() {
-    const QString previous = cbbCurrType->itemIndex() >= 0 ? cbbCurrType->value() : QString();
-    cbbCurrType->clearItems();
-    for (const TAccountInfo& account : AccountList)
-        cbbCurrType->addItem(LxGetPubCodeText(QStringLiteral("12"), account.CurrCode), account.CurrCode);
-    const int index = cbbCurrType->indexOfValue(previous);
-    cbbCurrType->setItemIndex(index >= 0 ? index : 0);
 }
 
 void TfrmAccDetailCheckQuery::edtAccNoButtonClick(Component* sender) {
@@ -381,34 +372,20 @@ void TfrmAccDetailCheckQuery::edtAccNoButtonClick(Component* sender) {
     if (account.isEmpty()) {
         fail(QStringLiteral("账号不能为空！"), QString());
     } else {
-        TLxXMLDoc doc;
-        TLxStrQuery rows;
+        TAccountInfoList accounts;
+        int found = 0;
         QString message;
         QString detail;
-        if (LxInitXMLHead(doc, detail) < 0) {
-            fail(QStringLiteral("初始化报文头出错！"), detail);
+        if (lxfw::lookupAccountByNumber(account, cbbCurrType->visible() ? QString() : gLxSysParam.CurrCode,
+                                        QString(), accounts, found, message, detail) < 0) {
+            fail(message, detail);
+        } else if (found == 0) {
+            fail(QStringLiteral("账户【%1】不存在！").arg(account), QStringLiteral(""));
         } else {
-            doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"),
-                                    QStringLiteral("200014"));
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("corp_list"), QString());
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), account);
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acname"), QString());
-            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("cur_code"),
-                                cbbCurrType->visible() ? QString() : gLxSysParam.CurrCode);
-            if (LxSubmitTrade(doc, rows, message, detail, nullptr, true, nullptr, false) < 0) {
-                fail(message, detail);
-            } else if (rows.RowCount() == 0) {
-                fail(QStringLiteral("账户【%1】不存在！").arg(account), QStringLiteral(""));
-            } else {
-                AccountList.clear();
-                for (int row = 1; row <= rows.RowCount(); ++row)
-                    AccountList.push_back({rows.GetFieldValue(QStringLiteral("acno"), row),
-                                           rows.GetFieldValue(QStringLiteral("cur_code"), row),
-                                           rows.GetFieldValue(QStringLiteral("acname"), row), QString()});
-                rebuildCurrencyList();
-                cbbCurrTypeChange(sender);
-                LxSetNextTabFocus(edtAccNo);
-            }
+            AccountList = accounts;
+            lxfw::fillCurrencyList(*cbbCurrType, AccountList);
+            cbbCurrTypeChange(sender);
+            LxSetNextTabFocus(edtAccNo);
         }
     }
     Busy = false;

@@ -57,7 +57,6 @@ private:
     bool bankSide() const;
     lxui::Edit* visibleAccountControl() const;
     QDate checkMonthFirstDay() const;
-    void rebuildCurrencyList();
 };
 
 extern lxui::FormPointer<TfrmAccDetailCheckQuery> frmAccDetailCheckQuery;

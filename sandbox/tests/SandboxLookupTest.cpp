@@ -84,7 +84,7 @@ TEST_F(SandboxLookup, AccountsOfTheLoginsCorporation) {
     }
     EXPECT_EQ(trade("200018", firm, {{"zpm_corp_no", "1002"}}).code(), "2003");
     // The bank's own accounts are its internal accounts.
-    EXPECT_EQ(trade("200018", bank).rows().size(), 6u);
+    EXPECT_EQ(trade("200018", bank).rows().size(), 8u);
 }
 
 TEST_F(SandboxLookup, HostAccountNameLookUp) {

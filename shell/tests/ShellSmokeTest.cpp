@@ -337,3 +337,36 @@ TEST_F(ShellSmoke, MobileActivationEntryAndItsReview) {
     drawAndClose(QStringLiteral("checker1-514054"));
     EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
 }
+
+TEST_F(ShellSmoke, TheWhitelistListAndItsEditDialogDraw) {
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    if (!packages->packageFor(QStringLiteral("504051"))) GTEST_SKIP() << "LxWhitelist is not built";
+    ASSERT_EQ(window->openFunction(QStringLiteral("504051")), 0);
+    auto* list = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(list, nullptr);
+    settle(list);
+    auto* account = list->find<TLxCodeSelect>(QStringLiteral("edtAccNo2"));
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(account->userChoose(0));
+    ASSERT_TRUE(list->tbnQuery->click());
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    auto* grid = list->find<lxui::Grid>(QStringLiteral("grdList"));
+    ASSERT_GE(grid->rowCount(), 1);
+    grid->setSelectedRow(0);
+    EXPECT_TRUE(lxqt::renderFormToPng(*list, pngPath(QStringLiteral("whitelist-list"))));
+
+    // The edit dialog is drawn where it would run modally, then cancelled.
+    auto& app = lxui::Application::instance();
+    auto modalRunner = app.modalRunner;
+    bool drawn = false;
+    app.modalRunner = [&drawn](lxui::Form& form) {
+        drawn = lxqt::renderFormToPng(form, pngPath(QStringLiteral("whitelist-edit")), QSize(696, 506));
+        return static_cast<int>(lxui::mrCancel);
+    };
+    list->tbnEdit->click();
+    app.modalRunner = modalRunner;
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    EXPECT_TRUE(window->closeTab(window->tabOf(list))) << dialogs.log().toStdString();
+    settle(nullptr);
+}

@@ -117,7 +117,7 @@ TEST_F(ChannelSandbox, LoginFillsTheSessionForBankAndEnterpriseUsers) {
         int reviewerAbort;
     };
     const Case cases[] = {
-        {"0000", "manager", "示范银行股份有限公司", "1", 6, 6, 1},
+        {"0000", "manager", "示范银行股份有限公司", "1", 8, 8, 1},
         {"1001", "maker1", "上海东方精密机械有限公司", "0", 5, 4, 1},
         {"1002", "approver1", "江苏华新纺织集团有限公司", "1", -1, -1, 0},
     };
