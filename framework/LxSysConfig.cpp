@@ -8,10 +8,12 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -134,16 +136,22 @@ bool installationKey(QByteArray& key, QString& error, bool create) {
         return false;
     }
     LxCreateDirectory(LxGetConfigPath());
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Written whole under a temporary name, then linked to its name: the key file appears
+    // complete or not at all, and link() fails when another start made it first.
+    QByteArray temporary = native + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        if (errno == EEXIST) return readKey(); // made by another start meanwhile
         error = QStringLiteral("无法写入密钥文件 %1").arg(path);
         return false;
     }
-    const bool written = ::write(fd, key.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, key.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
     ::close(fd);
-    if (!written) {
-        ::unlink(native.constData());
+    const int linked = written ? ::link(temporary.constData(), native.constData()) : -1;
+    const int linkError = errno;
+    ::unlink(temporary.constData());
+    if (linked != 0 && written && linkError == EEXIST) return readKey(); // made by another start meanwhile
+    if (linked != 0) {
         error = QStringLiteral("无法写入密钥文件 %1").arg(path);
         return false;
     }

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lxtest;
@@ -277,6 +280,47 @@ TEST_F(FrameworkTest, AnUnencryptedConnectionToAnotherMachineIsWarnedAbout) {
                 warning,
                 QStringLiteral("安全认证未启用：与服务器 %1 的通讯未加密").arg(QString::fromLatin1(c.host)));
         }
+    }
+}
+
+TEST_F(FrameworkTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
+    // A child saves two versions of the settings in turn and is killed at random moments; after
+    // each kill the file loads as one version or the other, and its password opens.
+    auto version = [](int which, TLxSysConfig& settings) {
+        settings.SetServerList(
+            {{QStringLiteral("主机%1").arg(which), QStringLiteral("10.0.0.%1").arg(which), 8001, 8002}});
+        settings.SetTimeout(30 + which);
+        settings.SetSecuProxyPassword(QStringLiteral("password-%1").arg(which));
+    };
+    std::srand(12345);
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                TLxSysConfig settings;
+                settings.SetFileName(config.FileName());
+                version(i % 2, settings);
+                QString error;
+                settings.SaveToFile(error);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(std::rand() % 3000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!QFile::exists(config.FileName())) continue; // killed before the first save
+        TLxSysConfig loaded;
+        loaded.SetFileName(config.FileName());
+        QString error;
+        ASSERT_EQ(loaded.LoadFromFile(error), 0) << "round " << round << ": " << error.toStdString();
+        ASSERT_TRUE(loaded.ClearedSecrets().isEmpty()) << "round " << round << ": the key no longer opens";
+        const int which = loaded.GetTimeout() - 30;
+        ASSERT_TRUE(which == 0 || which == 1) << "round " << round;
+        TLxSysConfig expected;
+        version(which, expected);
+        ASSERT_EQ(loaded.GetServerList(), expected.GetServerList()) << "round " << round << ": a mix";
+        ASSERT_EQ(loaded.GetSecuProxyPassword(), expected.GetSecuProxyPassword()) << "round " << round;
     }
 }
 
