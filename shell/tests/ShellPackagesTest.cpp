@@ -104,7 +104,8 @@ TEST_F(ShellPackages, LoadsEachKnownPackageOnceAndReportsTheOthersByName) {
         {"LxTermLedger.so",
          [&](const QString& path) {
              QFile::copy(reconcileFile, path);
-             if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) QFile::remove(path);
+             const uid_t other = ::geteuid() == 0 ? 65534 : 0; // only root can give a file away
+             if (::chown(QFile::encodeName(path).constData(), other, other) != 0) QFile::remove(path);
          },
          "属于其他用户"},
     };

@@ -229,8 +229,9 @@ TEST_F(FrameworkTest, DataFilesAreWrittenOnlyInAFolderOfOurOwn) {
          "它是一个符号链接"},
         {"another user's",
          [&] {
+             const uid_t other = ::geteuid() == 0 ? 65534 : 0; // only root can give a folder away
              return QDir().mkpath(folder) &&
-                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+                    ::chown(QFile::encodeName(folder).constData(), other, other) == 0;
          },
          "它属于其他用户"},
     };
