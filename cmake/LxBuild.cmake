@@ -3,7 +3,7 @@ include(GenerateExportHeader)
 
 add_library(lx_options INTERFACE)
 target_compile_options(lx_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Woverloaded-virtual
   -Wno-missing-field-initializers)
 if(LX_WERROR)
   target_compile_options(lx_options INTERFACE -Werror)
@@ -22,6 +22,14 @@ if(NOT LX_SANITIZE)
 endif()
 target_link_options(lx_options INTERFACE -Wl,-z,relro -Wl,-z,now)
 
+# No undefined symbols left for the loader; with clang's sanitizers the runtime is linked into the
+# programs only, so their libraries are left to it.
+function(lx_no_undefined name)
+  if(NOT (LX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # lx_shared_library(NAME EXPORT_MACRO SOURCES...): a shared library with hidden symbols,
 # explicit exports through <name>_export.h and no undefined symbols left for the loader.
 function(lx_shared_library name)
@@ -32,7 +40,7 @@ function(lx_shared_library name)
     EXPORT_FILE_NAME ${CMAKE_BINARY_DIR}/include/${name}_export.h)
   target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include)
   target_link_libraries(${name} PRIVATE lx_options)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  lx_no_undefined(${name})
 endfunction()
 
 # lx_module_package(NAME SOURCES...): a plug-in package (.so without the lib prefix) that the
@@ -42,7 +50,7 @@ function(lx_module_package name)
   add_library(${name} MODULE ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/framework/LxPackageAbi.cpp)
   set_target_properties(${name} PROPERTIES PREFIX "")
   target_link_libraries(${name} PRIVATE lx_options)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  lx_no_undefined(${name})
 endfunction()
 
 # lx_test(NAME SOURCES... LIBS...): a GoogleTest program registered with CTest per test case.
