@@ -51,4 +51,7 @@ std::string formatDateTime(std::time_t t); // yyyy-MM-dd HH:mm:ss
 // Days from one yyyyMMdd date to another (negative when `to` is earlier); nullopt on a bad date.
 std::optional<std::int64_t> daysBetween(std::string_view from, std::string_view to);
 
+// An amount in cents: "1234", "-12.5", "0.00" (at most two decimals); nullopt for anything else.
+std::optional<std::int64_t> parseCents(const std::string& text);
+
 } // namespace lxsb

@@ -53,27 +53,6 @@ CREATE TABLE IF NOT EXISTS mobile_entry (
 constexpr const char* kRmb = "01";
 constexpr const char* kOpenSql = "substr(a.zpm_kindsflag, 6, 1) = '1'";
 
-// "1234", "12.5", "0.00": not negative, at most two decimals; nullopt for anything else.
-std::optional<std::int64_t> parseCents(const std::string& text) {
-    std::int64_t whole = 0;
-    std::size_t i = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (whole > 100'000'000'000'000LL) return std::nullopt;
-        whole = whole * 10 + (text[i] - '0');
-    }
-    std::int64_t frac = 0;
-    std::size_t fracDigits = 0;
-    if (i < text.size() && text[i] == '.')
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fracDigits) {
-            if (fracDigits >= 2) return std::nullopt;
-            frac = frac * 10 + (text[i] - '0');
-        }
-    if (i != text.size() || digits == 0) return std::nullopt;
-    if (fracDigits == 1) frac *= 10;
-    return whole * 100 + frac;
-}
-
 std::string formatCents(std::int64_t cents) {
     std::string fraction = std::to_string(cents % 100);
     if (fraction.size() < 2) fraction.insert(0, "0");
@@ -242,7 +221,8 @@ std::pair<std::vector<OpenUser>, std::vector<OpenAccount>> checkEntry(Db& db, co
                 throw TradeError(ret::kBadField, line + "账户【" + acno + "】重复！");
             const auto single = parseCents(file->value(i, "limit_single"));
             const auto day = parseCents(file->value(i, "limit_day"));
-            if (!single || !day) throw TradeError(ret::kBadField, line + "限额必须为不小于0的金额！");
+            if (!single || !day || *single < 0 || *day < 0)
+                throw TradeError(ret::kBadField, line + "限额必须为不小于0的金额！");
             if (*single <= 0) throw TradeError(ret::kBadField, line + "单笔限额不能为0！");
             if (*single > *day) throw TradeError(ret::kBadField, line + "单笔限额不能大于日支付限额！");
             Stmt front =

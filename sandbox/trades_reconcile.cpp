@@ -102,31 +102,6 @@ constexpr const char* kSignedSql = "substr(a.zpm_kindsflag, 7, 1) = '1'";
 
 // ---- amounts and months ----
 
-// "1234", "-12.5", "0.00": at most two decimals; nullopt for anything else.
-std::optional<std::int64_t> parseCents(const std::string& text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::int64_t whole = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (whole > 100'000'000'000'000LL) return std::nullopt;
-        whole = whole * 10 + (text[i] - '0');
-    }
-    std::int64_t frac = 0;
-    std::size_t fracDigits = 0;
-    if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fracDigits) {
-            if (fracDigits >= 2) return std::nullopt;
-            frac = frac * 10 + (text[i] - '0');
-        }
-    }
-    if (i != text.size() || digits + fracDigits == 0) return std::nullopt;
-    if (fracDigits == 1) frac *= 10;
-    const std::int64_t cents = whole * 100 + frac;
-    return negative ? -cents : cents;
-}
-
 bool isMonth(const std::string& month) {
     if (month.size() != 6) return false;
     for (char c : month)
