@@ -340,13 +340,14 @@ int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
     const QString trCode = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"));
     QString dataFile;
     if (doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag")) == QStringLiteral("1")) {
+        // Without a name "file_flag" "1" only asks for the reply as a file: nothing is sent.
         const QString name = doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("file_name"));
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QStringLiteral(".."))) {
+        if (!name.isEmpty() && (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral("..")))) {
             text = QStringLiteral("交易数据文件名不正确！");
             detail = QStringLiteral("文件名：%1").arg(name);
             return -1;
         }
-        dataFile = LxGetTempPath() + name;
+        if (!name.isEmpty()) dataFile = LxGetTempPath() + name;
     }
     const QByteArray request = doc.toXml();
     // The request itself (session, form snapshot, account data) is never logged.

@@ -118,6 +118,7 @@ void registerDemoTrades(TradeRegistry& registry);         // trades_demo.cpp
 void registerReconcileTrades(TradeRegistry& registry);    // trades_reconcile.cpp
 void registerMobileAccessTrades(TradeRegistry& registry); // trades_mobileaccess.cpp
 void registerWhitelistTrades(TradeRegistry& registry);    // trades_whitelist.cpp
+void registerBulletinTrades(TradeRegistry& registry);     // trades_bulletin.cpp
 // Every package above, in order.
 void registerAllTrades(TradeRegistry& registry);
 

@@ -34,6 +34,7 @@ void registerAllTrades(TradeRegistry& registry) {
     registerReconcileTrades(registry);
     registerMobileAccessTrades(registry);
     registerWhitelistTrades(registry);
+    registerBulletinTrades(registry);
 }
 
 TradeService::TradeService(Options options) : options_(std::move(options)) {
@@ -132,7 +133,8 @@ void TradeService::openSession(TradeContext& ctx) {
 void TradeService::takeDataFile(TradeContext& ctx) {
     if (ctx.request.head("file_flag") != "1") return;
     const std::string name = ctx.request.body("file_name");
-    if (name.empty()) throw TradeError(ret::kDataFile, "批量交易缺少数据文件名（file_name）！");
+    // A query may ask for its reply as a file without sending one: no name, no data file.
+    if (name.empty()) return;
     Stmt stmt = db_.query("SELECT data, sha256 FROM upload WHERE file_name = ?", name);
     if (!stmt.step()) throw TradeError(ret::kDataFile, "数据文件【" + name + "】未上传或已失效！");
     const std::string expected = ctx.request.head("file_sha256");
