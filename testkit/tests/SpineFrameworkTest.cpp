@@ -325,6 +325,35 @@ TEST_F(FrameworkTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
     }
 }
 
+TEST_F(FrameworkTest, AFileFlagWithoutANameSendsNoFileAndABadNameNothing) {
+    struct Case {
+        const char* name;
+        int result;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"../x.dat", -1}, Case{"a/b.dat", -1}}) {
+        channel = FakeTradeChannel{};
+        channel.succeed(QStringLiteral("900009"));
+        TLxXMLDoc doc;
+        QString text;
+        QString detail;
+        ASSERT_EQ(LxInitXMLHead(doc, detail), 0);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("900009"));
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("1"));
+        if (*c.name)
+            doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("file_name"),
+                                QString::fromLatin1(c.name));
+        TLxStrQuery rows;
+        EXPECT_EQ(LxSubmitTrade(doc, rows, text, detail, nullptr), c.result) << c.name;
+        if (c.result == 0) {
+            ASSERT_EQ(channel.requests.size(), 1u);
+            EXPECT_TRUE(channel.requests[0].dataFile.isEmpty());
+        } else {
+            EXPECT_EQ(text, QStringLiteral("交易数据文件名不正确！")) << c.name;
+            EXPECT_TRUE(channel.requests.empty()) << c.name;
+        }
+    }
+}
+
 TEST_F(FrameworkTest, CorporateAccountsAreFilteredByCurrencyAndMasks) {
     ScriptedReply login;
     TLxXMLDoc doc;
