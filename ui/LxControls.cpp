@@ -279,16 +279,10 @@ bool CodeSelect::userChoose(int index) {
     return true;
 }
 
-void CodeSelect::removeRefusedChars() {
-    auto clean = [this](QString value) {
+void CodeSelect::removeRefusedCharsFromTexts() {
+    for (Entry& entry : entries_)
         for (QChar c : refusedChars())
-            value.remove(c);
-        return value;
-    };
-    for (Entry& entry : entries_) {
-        entry.code = clean(entry.code);
-        entry.text = clean(entry.text);
-    }
+            entry.text.remove(c);
     changed(Change::Items);
 }
 

@@ -332,8 +332,9 @@ public:
     QString entryCaption(int index) const;
     // The person picks an entry from the list.
     bool userChoose(int index);
-    // Removes the edit's refused characters from every code and text of the list.
-    void removeRefusedChars();
+    // Removes the edit's refused characters from the texts of the list. Codes stay as they are:
+    // they name accounts and books to the server ("310100100000001-01-01").
+    void removeRefusedCharsFromTexts();
 
     bool showCode = true;
     QString separator = QStringLiteral(" - ");
