@@ -559,6 +559,9 @@ class LXUI_EXPORT Toolbar : public Control {
 public:
     using Control::Control;
     ToolbarItem* addItem(const QString& name, const QString& caption, const QString& shortcut = QString());
+    // An item placed before `before` (at the end when `before` is not an item of the toolbar).
+    ToolbarItem* insertItem(const ToolbarItem* before, const QString& name, const QString& caption,
+                            const QString& shortcut = QString());
     ToolbarItem* addSeparator(const QString& name);
     const std::vector<ToolbarItem*>& items() const { return items_; }
     bool showCaptions = true;
