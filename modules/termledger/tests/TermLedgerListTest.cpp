@@ -179,6 +179,32 @@ TEST_F(TermLedgerListTest, TheGridShowsEveryFieldWithFootersAndEmptyDates) {
               (QStringList{"账    号:=310100100000001", "户    名:=", "账 簿 号:=", "账簿名称:="}));
 }
 
+TEST_F(TermLedgerListTest, TheFindButtonOffersAccountsWithBooksAndFillsTheName) {
+    loginAs(true);
+    TfrmLogAccTimeApartmentAccList* form = openList("504003");
+    channel.succeed(QStringLiteral("000031")).rows = {{{"acno", "310100100000003"},
+                                                       {"acname", "工资专户"},
+                                                       {"cur_code", "01"},
+                                                       {"zpm_kindsflag", "000000010"}},
+                                                      {{"acno", "310100100000002"},
+                                                       {"acname", "研发中心"},
+                                                       {"cur_code", "01"},
+                                                       {"zpm_kindsflag", "010000100"}}};
+    dialogs.chosenRows = {-1};
+    ASSERT_TRUE(form->edtAccNo->clickFindButton());
+    EXPECT_EQ(form->activeControl(), form->edtAccNo) << "nothing chosen: back to the account";
+    EXPECT_TRUE(channel.sent(QStringLiteral("200102")).empty());
+
+    books(QStringLiteral("310100100000002"));
+    dialogs.chosenRows = {0}; // the only account with multi-level books
+    ASSERT_TRUE(form->edtAccNo->clickFindButton());
+    EXPECT_EQ(form->edtAccNo->text(), QStringLiteral("310100100000002"));
+    EXPECT_EQ(form->edtAccName->text(), QStringLiteral("研发中心"));
+    EXPECT_EQ(channel.last(QStringLiteral("200102"))->field(QStringLiteral("acno")),
+              QStringLiteral("310100100000002"));
+    EXPECT_EQ(form->edtAccBookCode->Count(), 2);
+}
+
 TEST_F(TermLedgerListTest, AdjustAndCancelNeedASelectedRow) {
     TfrmLogAccTimeApartmentAccList* form = openList("504003");
     form->tbnDraw->click();
