@@ -113,14 +113,14 @@ QString TfrmLogAccTimeApartmentAccAppend::Init() {
         SetDockSiteCaption(QStringLiteral("多级账簿定期信息维护 - 调整"));
         edtNewAsAccNo->setReadOnly(false);
         edtNewAsAccName->setReadOnly(false);
-        if (UnPackRecord() < 0) break;
+        if (LoadPackageRecord() < 0) break;
         loadNewBookList();
         if (edtAccNo->canFocus()) edtAccNo->setFocus();
         break;
     case akRemove:
         SetDockSiteCaption(QStringLiteral("多级账簿定期信息维护 - 注销"));
         showNewBook(false);
-        if (UnPackRecord() < 0) break;
+        if (LoadPackageRecord() < 0) break;
         if (edtAccNo->canFocus()) edtAccNo->setFocus();
         break;
     case akCheck:
@@ -140,18 +140,13 @@ void TfrmLogAccTimeApartmentAccAppend::showNewBook(bool shown) {
 }
 
 int TfrmLogAccTimeApartmentAccAppend::UnPackRecord() {
-    try {
-        edtAccNo->setText(SubAccInfo.AccNo);
-        cbbCurrType->setItemIndex(cbbCurrType->indexOfValue(SubAccInfo.AccCurrCode));
-        edtTimeAcc->setText(SubAccInfo.TimeAccNo);
-        cbbTimeCurr->setItemIndex(cbbTimeCurr->indexOfValue(SubAccInfo.TimeCurrCode));
-        edtSumCode->setText(SubAccInfo.SumCode);
-        edtAccBookCode->setText(SubAccInfo.AccBookCode);
-        edtAccBookName->setText(SubAccInfo.AccBookName);
-    } catch (const std::exception& e) {
-        LxMessageError(QStringLiteral("取记录数据出错！"), QString::fromUtf8(e.what()));
-        return -1;
-    }
+    edtAccNo->setText(SubAccInfo.AccNo);
+    cbbCurrType->setItemIndex(cbbCurrType->indexOfValue(SubAccInfo.AccCurrCode));
+    edtTimeAcc->setText(SubAccInfo.TimeAccNo);
+    cbbTimeCurr->setItemIndex(cbbTimeCurr->indexOfValue(SubAccInfo.TimeCurrCode));
+    edtSumCode->setText(SubAccInfo.SumCode);
+    edtAccBookCode->setText(SubAccInfo.AccBookCode);
+    edtAccBookName->setText(SubAccInfo.AccBookName);
     return 0;
 }
 

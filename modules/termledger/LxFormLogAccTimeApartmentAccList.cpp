@@ -282,20 +282,16 @@ int TfrmLogAccTimeApartmentAccList::QueryData(QString& message, QString& detail)
 }
 
 int TfrmLogAccTimeApartmentAccList::PackRecord() {
-    try {
-        const int row = grdList->selectedRow();
-        if (row < 0 || row >= grdList->rowCount()) throw std::out_of_range("没有选中的记录");
-        SubAccRecord.AccNo = grdList->cell(colAccNo, row);
-        SubAccRecord.AccCurrCode = grdList->cell(colCurrCode, row);
-        SubAccRecord.TimeAccNo = grdList->cell(colacctno, row);
-        SubAccRecord.TimeCurrCode = grdList->cell(colAcctName, row);
-        SubAccRecord.SumCode = grdList->cell(colsubacct, row);
-        SubAccRecord.AccBookCode = grdList->cell(colAsAccno, row);
-        SubAccRecord.AccBookName = grdList->cell(colAsAccname, row);
-    } catch (const std::exception& e) {
-        LxMessageError(QStringLiteral("设置当前记录数据出错！"), QString::fromUtf8(e.what()));
-        return -1;
-    }
+    const int row = grdList->selectedRow();
+    if (row < 0 || row >= grdList->rowCount()) throw std::out_of_range("没有选中的记录");
+    // The currency codes come from the never-shown columns.
+    SubAccRecord.AccNo = grdList->cell(colAccNo, row);
+    SubAccRecord.AccCurrCode = grdList->cell(colCurrCode, row);
+    SubAccRecord.TimeAccNo = grdList->cell(colacctno, row);
+    SubAccRecord.TimeCurrCode = grdList->cell(colAcctName, row);
+    SubAccRecord.SumCode = grdList->cell(colsubacct, row);
+    SubAccRecord.AccBookCode = grdList->cell(colAsAccno, row);
+    SubAccRecord.AccBookName = grdList->cell(colAsAccname, row);
     return 0;
 }
 
