@@ -2,12 +2,9 @@
 // channel. The maker moves a deposit to another book and cancels another one; the checker and
 // the approver take the trades from their to-do lists (the form refilled from the saved
 // request); the lists then show the server's new state.
-#include "LxHttpChannel.h"
 #include "TermLedgerSupport.h"
 
-#include <LxSandboxProcess.h>
-
-#include <memory>
+#include <LxEndToEnd.h>
 
 using namespace lxtest;
 
@@ -17,72 +14,35 @@ const QString kAccount = QStringLiteral("310100100000001");
 const QString kBook1 = QStringLiteral("310100100000001-01-01");
 const QString kBook2 = QStringLiteral("310100100000001-01-02");
 
-class TermLedgerEndToEnd : public LxTestEnvironment {
+class TermLedgerEndToEnd : public LxEndToEndEnvironment {
 public:
     void SetUp() override {
-        LxTestEnvironment::SetUp();
+        LxEndToEndEnvironment::SetUp();
         host.packages.push_back(LoadModule);
-        sandbox_ = std::make_unique<LxSandboxProcess>(configDir.path() + QStringLiteral("/sandbox.db"));
-        ASSERT_TRUE(sandbox_->running()) << "lxsandbox did not start";
-        sandbox_->configure(config);
-        config.SetTimeout(10);
-        lxfw::installHttpTradeChannel();
-    }
-    void TearDown() override {
-        LxTestEnvironment::TearDown(); // forms first, while the channel is still there
-        lxfw::uninstallHttpTradeChannel();
-        sandbox_.reset();
     }
 
-    void login(const char* corp, const char* user) {
-        QString text;
-        QString detail;
-        ASSERT_EQ(lxfw::LxLogin(QString::fromLatin1(corp), QString::fromLatin1(user),
-                                QStringLiteral("123456"), text, detail),
-                  0)
-            << text.toStdString() << " " << detail.toStdString();
-        dialogs.clear();
-    }
-
-    // The to-do entries of the logged-in user for trade "504003".
-    std::vector<TTradeSerialInfo> todo() {
+    // How many entries of trade "504003" the logged-in user's to-do list offers.
+    int todoCount() {
         TLxStrQuery list;
         QString text;
         QString detail;
         EXPECT_EQ(lxfw::LxLoadTodoList(list, text, detail), 0) << detail.toStdString();
-        std::vector<TTradeSerialInfo> entries;
-        for (int row = 1; row <= list.RowCount(); ++row) {
-            if (list.GetFieldValue(QStringLiteral("tr_code"), row) != QStringLiteral("504003")) continue;
-            TTradeSerialInfo trade;
-            trade.SerialNo = list.GetFieldValue(QStringLiteral("serial_no"), row);
-            trade.TradeDate = list.GetFieldValue(QStringLiteral("tr_acdt"), row);
-            trade.FlowNo = list.GetFieldValue(QStringLiteral("flowno"), row);
-            trade.FuncCode = list.GetFieldValue(QStringLiteral("func_code"), row);
-            trade.TradeCode = list.GetFieldValue(QStringLiteral("tr_code"), row);
-            trade.JnlStat = list.GetFieldValue(QStringLiteral("jnl_stat"), row);
-            EXPECT_EQ(lxfw::LxLoadTradeDetail(trade, text, detail), 0) << detail.toStdString();
-            entries.push_back(trade);
-        }
-        return entries;
+        int count = 0;
+        for (int row = 1; row <= list.RowCount(); ++row)
+            count += list.GetFieldValue(QStringLiteral("tr_code"), row) == QStringLiteral("504003");
+        return count;
     }
 
-    // The logged-in reviewer opens the one waiting trade and passes it with `command`.
-    void review(const char* expectedFunc, lxui::ToolbarItem* TfrmDockModuleBase::*command,
-                const QString& status,
-                const std::function<void(TfrmLogAccTimeApartmentAccAppend*)>& inspect) {
-        std::vector<TTradeSerialInfo> entries = todo();
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].FuncCode, QString::fromLatin1(expectedFunc));
-        auto* form = open<TfrmLogAccTimeApartmentAccAppend>(LoadModule, entries[0].FuncCode, &entries[0]);
+    // The logged-in reviewer opens the waiting trade from the to-do list and passes it.
+    void reviewFromTodo(const char* expectedFunc, lxui::ToolbarItem* TfrmDockModuleBase::*command,
+                        const QString& status,
+                        const std::function<void(TfrmLogAccTimeApartmentAccAppend*)>& inspect) {
+        TTradeSerialInfo trade = todoEntry("504003");
+        EXPECT_EQ(trade.FuncCode, QString::fromLatin1(expectedFunc));
+        auto* form = open<TfrmLogAccTimeApartmentAccAppend>(LoadModule, trade.FuncCode, &trade);
         ASSERT_NE(form, nullptr) << dialogs.log().join('\n').toStdString();
         inspect(form);
-        dialogs.answers = {lxfw::IdYes};
-        ASSERT_TRUE((form->*command)->click());
-        ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.log().join('\n').toStdString();
-        EXPECT_TRUE(dialogs.boxes[1].text.contains(status)) << dialogs.boxes[1].text.toStdString();
-        processMessages();
-        EXPECT_FALSE(isAlive(form));
-        dialogs.clear();
+        review(form, form->*command, status);
     }
 
     // The term-deposit accounts the maintenance list shows for the account (and a book).
@@ -144,8 +104,6 @@ public:
         EXPECT_FALSE(isAlive(form));
         dialogs.clear();
     }
-
-    std::unique_ptr<LxSandboxProcess> sandbox_;
 };
 
 } // namespace
@@ -173,7 +131,7 @@ TEST_F(TermLedgerEndToEnd, AdjustAndCancelGoThroughTheWorkflowIntoTheLists) {
     adjust->edtNewAsAccNo->setFocus();
     adjust->edtNewAsAccNo->userChoose(book2);
     submit(adjust, QStringLiteral("多级账簿定期信息调整"));
-    EXPECT_TRUE(todo().empty()) << "the maker is offered no step of trade 504003";
+    EXPECT_EQ(todoCount(), 0) << "the maker is offered no step of trade 504003";
 
     // While the adjustment waits, the deposit cannot be handed in again.
     list->tbnQuery->click();
@@ -194,17 +152,17 @@ TEST_F(TermLedgerEndToEnd, AdjustAndCancelGoThroughTheWorkflowIntoTheLists) {
     dialogs.clear();
 
     login("1001", "checker1");
-    review("514003", &TfrmDockModuleBase::tbnCheck, QStringLiteral("交易状态：待审批"),
-           [&](TfrmLogAccTimeApartmentAccAppend* form) {
-               EXPECT_EQ(form->edtTimeAcc->text(), moved);
-               EXPECT_EQ(form->edtAccBookCode->text(), kBook1);
-               EXPECT_EQ(form->edtNewAsAccNo->text(), kBook2);
-               EXPECT_EQ(form->edtNewAsAccName->text(), QStringLiteral("专项资金账簿"));
-               EXPECT_TRUE(form->edtNewAsAccNo->visible());
-           });
+    reviewFromTodo("514003", &TfrmDockModuleBase::tbnCheck, QStringLiteral("交易状态：待审批"),
+                   [&](TfrmLogAccTimeApartmentAccAppend* form) {
+                       EXPECT_EQ(form->edtTimeAcc->text(), moved);
+                       EXPECT_EQ(form->edtAccBookCode->text(), kBook1);
+                       EXPECT_EQ(form->edtNewAsAccNo->text(), kBook2);
+                       EXPECT_EQ(form->edtNewAsAccName->text(), QStringLiteral("专项资金账簿"));
+                       EXPECT_TRUE(form->edtNewAsAccNo->visible());
+                   });
     login("1001", "approver1");
-    review("524003", &TfrmDockModuleBase::tbnAuditing, QStringLiteral("交易状态：交易成功"),
-           [](TfrmLogAccTimeApartmentAccAppend*) {});
+    reviewFromTodo("524003", &TfrmDockModuleBase::tbnAuditing, QStringLiteral("交易状态：交易成功"),
+                   [](TfrmLogAccTimeApartmentAccAppend*) {});
 
     login("1001", "maker1");
     EXPECT_TRUE(listed(kBook2).contains(moved));
@@ -223,19 +181,19 @@ TEST_F(TermLedgerEndToEnd, AdjustAndCancelGoThroughTheWorkflowIntoTheLists) {
     processMessages();
 
     login("1001", "checker1");
-    review("514003", &TfrmDockModuleBase::tbnCheck, QStringLiteral("交易状态：待审批"),
-           [&](TfrmLogAccTimeApartmentAccAppend* form) {
-               EXPECT_EQ(form->edtTimeAcc->text(), cancelled);
-               EXPECT_FALSE(form->edtNewAsAccNo->visible()) << "a cancellation names no new book";
-           });
+    reviewFromTodo("514003", &TfrmDockModuleBase::tbnCheck, QStringLiteral("交易状态：待审批"),
+                   [&](TfrmLogAccTimeApartmentAccAppend* form) {
+                       EXPECT_EQ(form->edtTimeAcc->text(), cancelled);
+                       EXPECT_FALSE(form->edtNewAsAccNo->visible()) << "a cancellation names no new book";
+                   });
     login("1001", "approver1");
-    review("524003", &TfrmDockModuleBase::tbnAuditing, QStringLiteral("交易状态：交易成功"),
-           [](TfrmLogAccTimeApartmentAccAppend*) {});
+    reviewFromTodo("524003", &TfrmDockModuleBase::tbnAuditing, QStringLiteral("交易状态：交易成功"),
+                   [](TfrmLogAccTimeApartmentAccAppend*) {});
 
     login("1001", "maker2");
     EXPECT_FALSE(listed().contains(cancelled));
     for (const QString& book : {kBook1, kBook2, QStringLiteral("310100100000001-01-03")})
         EXPECT_FALSE(listed(book).contains(cancelled)) << book.toStdString();
     EXPECT_TRUE(listed().contains(moved));
-    EXPECT_TRUE(todo().empty());
+    EXPECT_EQ(todoCount(), 0);
 }
