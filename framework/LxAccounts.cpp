@@ -56,6 +56,9 @@ int LxLoadCorpAccount(TLxCodeSelect* select, const QString& corpCode, const QStr
 
 int LxLoadUserAccountBook(TLxCodeSelect* select, const QString& account, const QString& currency) {
     if (!select) return -1;
+    // Emptied first: whatever the list held before (accounts, another account's books) must not
+    // be offered as a book when the look-up fails.
+    select->Clear();
     TLxStrQuery books;
     QString text;
     QString detail;
@@ -67,7 +70,6 @@ int LxLoadUserAccountBook(TLxCodeSelect* select, const QString& account, const Q
         LxMessageError(text, detail);
         return -1;
     }
-    select->Clear();
     for (int row = 1; row <= books.RowCount(); ++row)
         select->AddItem(books.GetFieldValue(QStringLiteral("as_acno"), row),
                         books.GetFieldValue(QStringLiteral("as_acname"), row));

@@ -499,9 +499,12 @@ void TfrmDockModuleBase::ShowSubmitSuccess() {
         if (LxMessageQuestion(question, 0) == lxfw::IdYes) ExecVoucherClick();
         return;
     }
-    LxMessageInformation(QStringLiteral("%1提交成功！\r\n\r\n流水号：%2，交易状态：%3")
-                             .arg(FuncName(), serialNo, LxGetTradeStatName(status)),
-                         true);
+    LxMessageInformation(SubmitSuccessText(serialNo, status), true);
+}
+
+QString TfrmDockModuleBase::SubmitSuccessText(const QString& serialNo, const QString& status) const {
+    return QStringLiteral("%1提交成功！\r\n\r\n流水号：%2，交易状态：%3")
+        .arg(FuncName(), serialNo, LxGetTradeStatName(status));
 }
 
 void TfrmDockModuleBase::ExecSubmitClick() {

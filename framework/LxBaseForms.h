@@ -183,6 +183,8 @@ protected:
     virtual bool KeepsTodoCurrent() const { return false; }
     // The package offers to print a voucher after a submission that completed the trade.
     virtual bool OffersVoucher() const { return false; }
+    // The text of the success message of a submission (the reply's serial number and status).
+    virtual QString SubmitSuccessText(const QString& serialNo, const QString& status) const;
     // Printing: the report title and the label/value pairs of the conditions.
     virtual QString PrintTitle() const { return FuncName(); }
     virtual TRepVariableList PrintVariables() const { return {}; }

@@ -22,5 +22,6 @@ public:
     // The text (value) of the entry the edit shows; empty when none.
     QString GetValue() const;
     QString GetCode() const;
-    void DeleteInValidChar() { removeRefusedChars(); }
+    // Cleans the display texts of the list of the refused characters; codes are never changed.
+    void DeleteInValidChar() { removeRefusedCharsFromTexts(); }
 };

@@ -170,7 +170,7 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
     for (int col = 0; col < grid.columnCount(); ++col) {
         const GridColumn* column = grid.column(col);
         Binding& b = bindings[col];
-        b.field = utf8(column->fieldName());
+        b.field = TLxStrQuery::MatchedFieldName(utf8(column->fieldName()));
         b.defaultValue = utf8(column->defaultValue());
         if (!column->fieldKeyValue().isEmpty()) {
             b.translate = true;

@@ -171,17 +171,26 @@ std::string_view TLxStrQuery::valueUtf8(int row0, std::string_view field, int& p
     return {};
 }
 
+std::string_view TLxStrQuery::MatchedFieldName(std::string_view field) {
+    while (!field.empty() && field.back() == ' ')
+        field.remove_suffix(1);
+    return field;
+}
+
 QString TLxStrQuery::GetFieldValue(const QString& field, int row) const {
     int hint = 0;
     const std::string name = utf8(field);
-    auto value = valueUtf8(row - 1, name, hint);
+    auto value = valueUtf8(row - 1, MatchedFieldName(name), hint);
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 bool TLxStrQuery::HasField(const QString& field) const {
+    const std::string wanted = utf8(field);
+    const std::string_view key = MatchedFieldName(wanted);
+    const QString matched = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
     const QStringList names = FieldNames();
     for (const QString& name : names)
-        if (name.compare(field, Qt::CaseInsensitive) == 0) return true;
+        if (name.compare(matched, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 

@@ -57,13 +57,17 @@ private:
 // Reply rows, read by field name (without regard to letter case) and row number from 1.
 class LXFRAMEWORK_EXPORT TLxStrQuery {
 public:
+    // The part of a field name that is matched against reply fields: trailing blanks are not
+    // part of it (some grid columns name their field "strbal " while the server sends "strbal").
+    static std::string_view MatchedFieldName(std::string_view field);
+
     TLxStrQuery();
     ~TLxStrQuery();
     TLxStrQuery(const TLxStrQuery&);
     TLxStrQuery& operator=(const TLxStrQuery&);
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
-    // Empty when the field or the row does not exist.
+    // Empty when the field or the row does not exist. Trailing blanks of `field` are ignored.
     QString GetFieldValue(const QString& field, int row) const;
     bool HasField(const QString& field) const;
     // The field names of the first row, in reply order.

@@ -70,7 +70,11 @@ struct WorkflowSpec {
         makerFunc; // opens the entry; with "E", "U", "S", "V" appended: rework, withdraw, submit, view
     std::string checkFunc;   // the checker's function code
     std::string approveFunc; // the approver's function code
-    bool rework = true;      // whether a returned trade goes back to the maker for rework ("E")
+    // The maker's steps the package serves, of "E" rework, "U" withdraw, "S" submit, "V" view.
+    // A step not served is never offered (to-do list, trade details) and its action is refused;
+    // without "E" a returned trade stays with the maker, who can only abort it.
+    std::string makerSteps = "EUSV";
+    bool serves(char step) const { return makerSteps.find(step) != std::string::npos; }
     // Checks a new entry or a rework before it is stored; throws TradeError to refuse it.
     std::function<void(TradeContext&)> validate;
     // Applies the business effect when the trade is approved; `saved` is its saved request.
@@ -118,6 +122,7 @@ void registerDemoTrades(TradeRegistry& registry);         // trades_demo.cpp
 void registerReconcileTrades(TradeRegistry& registry);    // trades_reconcile.cpp
 void registerMobileAccessTrades(TradeRegistry& registry); // trades_mobileaccess.cpp
 void registerWhitelistTrades(TradeRegistry& registry);    // trades_whitelist.cpp
+void registerTermLedgerTrades(TradeRegistry& registry);   // trades_termledger.cpp
 void registerBulletinTrades(TradeRegistry& registry);     // trades_bulletin.cpp
 // Every package above, in order.
 void registerAllTrades(TradeRegistry& registry);

@@ -34,6 +34,7 @@ void registerAllTrades(TradeRegistry& registry) {
     registerReconcileTrades(registry);
     registerMobileAccessTrades(registry);
     registerWhitelistTrades(registry);
+    registerTermLedgerTrades(registry);
     registerBulletinTrades(registry);
 }
 

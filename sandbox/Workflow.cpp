@@ -82,10 +82,11 @@ std::string stepFunction(const TradeContext& ctx, const TradeRecord& trade, cons
     if (trade.corpCode != s.corpCode) return {};
     const bool isMaker = trade.maker == s.userCode;
     const std::string& st = trade.jnlStat;
-    if (st == "1") return isMaker ? flow.makerFunc + "U" : s.hasRole('C') ? flow.checkFunc : "";
+    auto makerStep = [&](char step) { return flow.serves(step) ? flow.makerFunc + step : std::string(); };
+    if (st == "1") return isMaker ? makerStep('U') : s.hasRole('C') ? flow.checkFunc : "";
     if (st == "2") return !isMaker && trade.checker != s.userCode && s.hasRole('A') ? flow.approveFunc : "";
-    if ((st == "3" || st == "4") && isMaker) return flow.rework ? flow.makerFunc + "E" : "";
-    if (st == "0" && isMaker) return flow.makerFunc + "S";
+    if ((st == "3" || st == "4") && isMaker) return makerStep('E');
+    if (st == "0" && isMaker) return makerStep('S');
     return {};
 }
 
@@ -154,10 +155,12 @@ void workflowAction(TradeContext& ctx) {
         if (!s.hasRole('A')) throw TradeError(ret::kForbidden, "您没有审批权限！");
         next = action == "approve" ? "9" : "4";
     } else if (action == "withdraw") {
+        if (!def->workflow->serves('U')) throw TradeError(ret::kForbidden, "该交易不能撤回！");
         if (!isMaker) throw TradeError(ret::kForbidden, "只有制单人可以撤回交易！");
         if (trade.jnlStat != "1") refuseStatus(trade, "撤回");
         next = "0";
     } else if (action == "submit") {
+        if (!def->workflow->serves('S')) throw TradeError(ret::kForbidden, "该交易不能重新提交！");
         if (!isMaker) throw TradeError(ret::kForbidden, "只有制单人可以提交交易！");
         if (trade.jnlStat != "0") refuseStatus(trade, "提交");
         next = "1";
@@ -230,7 +233,7 @@ void tradeDetails(TradeContext& ctx) {
     std::string func;
     if (def && def->workflow) {
         func = stepFunction(ctx, trade, *def->workflow);
-        if (func.empty()) func = def->workflow->makerFunc + "V";
+        if (func.empty() && def->workflow->serves('V')) func = def->workflow->makerFunc + "V";
     }
     setTradeHead(ctx, trade, trade.jnlStat);
     ctx.reply.setBody("serial_no", trade.serialNo);
@@ -286,7 +289,7 @@ void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
             throw TradeError(ret::kBadField, "流程号【" + flowNo + "】与交易【" + orgSerial + "】不符！");
         if (trade.maker != ctx.session.userCode)
             throw TradeError(ret::kForbidden, "只有制单人可以修改交易！");
-        if (!flow.rework || (trade.jnlStat != "3" && trade.jnlStat != "4")) refuseStatus(trade, "修改");
+        if (!flow.serves('E') || (trade.jnlStat != "3" && trade.jnlStat != "4")) refuseStatus(trade, "修改");
         action = "rework";
     } else {
         if (!ctx.session.hasRole('M')) throw TradeError(ret::kForbidden, "您没有录入交易的权限！");

@@ -270,8 +270,10 @@ void RecordingHost::dockCaptionChanged(lxui::Form& form, const QString& caption)
 
 int RecordingHost::loadModule(TModuleInfo* info) {
     loadedCodes.push_back(info->FuncCode);
-    // The host keeps its own copy of the record; the caller releases its own.
+    // The host keeps its own copy of the record; the caller releases its own. Like the shell, it
+    // names the function from the login's function list when the caller did not.
     TModuleInfo copy = *info;
+    if (copy.FuncName.isEmpty()) copy.FuncName = LxGetModuleName(copy.FuncCode);
     const size_t before = docked.size();
     for (LoadModuleFunction package : packages) {
         bool flag = true;

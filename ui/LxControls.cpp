@@ -279,16 +279,10 @@ bool CodeSelect::userChoose(int index) {
     return true;
 }
 
-void CodeSelect::removeRefusedChars() {
-    auto clean = [this](QString value) {
+void CodeSelect::removeRefusedCharsFromTexts() {
+    for (Entry& entry : entries_)
         for (QChar c : refusedChars())
-            value.remove(c);
-        return value;
-    };
-    for (Entry& entry : entries_) {
-        entry.code = clean(entry.code);
-        entry.text = clean(entry.text);
-    }
+            entry.text.remove(c);
     changed(Change::Items);
 }
 
@@ -599,16 +593,22 @@ bool ToolbarItem::click() {
 namespace {
 // Creates an item and puts it in its container's list before the form (and its view) hears of it.
 ToolbarItem* newItem(Form* form, std::vector<ToolbarItem*>& items, const QString& name,
-                     const QString& caption, const QString& shortcut, bool separator) {
+                     const QString& caption, const QString& shortcut, bool separator,
+                     const ToolbarItem* before = nullptr) {
     auto item = std::make_unique<ToolbarItem>(form, name, caption, separator);
     item->shortcut = shortcut;
-    items.push_back(item.get());
+    items.insert(std::find(items.begin(), items.end(), before), item.get());
     return static_cast<ToolbarItem*>(Form::adoptComponent(*form, std::move(item)));
 }
 } // namespace
 
 ToolbarItem* Toolbar::addItem(const QString& name, const QString& caption, const QString& shortcut) {
     return newItem(form(), items_, name, caption, shortcut, false);
+}
+
+ToolbarItem* Toolbar::insertItem(const ToolbarItem* before, const QString& name, const QString& caption,
+                                 const QString& shortcut) {
+    return newItem(form(), items_, name, caption, shortcut, false, before);
 }
 
 ToolbarItem* Toolbar::addSeparator(const QString& name) {

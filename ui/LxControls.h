@@ -332,8 +332,9 @@ public:
     QString entryCaption(int index) const;
     // The person picks an entry from the list.
     bool userChoose(int index);
-    // Removes the edit's refused characters from every code and text of the list.
-    void removeRefusedChars();
+    // Removes the edit's refused characters from the texts of the list. Codes stay as they are:
+    // they name accounts and books to the server ("310100100000001-01-01").
+    void removeRefusedCharsFromTexts();
 
     bool showCode = true;
     QString separator = QStringLiteral(" - ");
@@ -558,6 +559,9 @@ class LXUI_EXPORT Toolbar : public Control {
 public:
     using Control::Control;
     ToolbarItem* addItem(const QString& name, const QString& caption, const QString& shortcut = QString());
+    // An item placed before `before` (at the end when `before` is not an item of the toolbar).
+    ToolbarItem* insertItem(const ToolbarItem* before, const QString& name, const QString& caption,
+                            const QString& shortcut = QString());
     ToolbarItem* addSeparator(const QString& name);
     const std::vector<ToolbarItem*>& items() const { return items_; }
     bool showCaptions = true;

@@ -370,3 +370,60 @@ TEST_F(ShellSmoke, TheWhitelistListAndItsEditDialogDraw) {
     EXPECT_TRUE(window->closeTab(window->tabOf(list))) << dialogs.log().toStdString();
     settle(nullptr);
 }
+
+TEST_F(ShellSmoke, TermDepositsAreAdjustedAndReviewedInTheirForms) {
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    if (!packages->packageFor(QStringLiteral("504003"))) GTEST_SKIP() << "LxTermLedger is not built";
+    ASSERT_EQ(window->openFunction(QStringLiteral("504003")), 0);
+    auto* list = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(list, nullptr);
+    settle(list);
+    auto* account = list->find<TLxCodeSelect>(QStringLiteral("edtAccNo"));
+    ASSERT_NE(account, nullptr);
+    ASSERT_GE(account->Count(), 1);
+    account->setFocus();
+    account->userChoose(0);
+    list->find<lxui::Edit>(QStringLiteral("edtAccName"))->setFocus();
+    ASSERT_TRUE(list->tbnQuery->click());
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    EXPECT_GT(list->find<lxui::Grid>(QStringLiteral("grdList"))->rowCount(), 0);
+    EXPECT_TRUE(lxqt::renderFormToPng(*list, pngPath(QStringLiteral("504003-rows"))));
+
+    // The adjust form opens in a tab of its own with the selected deposit.
+    ASSERT_TRUE(list->find<lxui::ToolbarItem>(QStringLiteral("tbnDraw"))->click());
+    auto* adjust = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(adjust, list);
+    ASSERT_NE(adjust, nullptr) << dialogs.log().toStdString();
+    settle(adjust);
+    EXPECT_EQ(adjust->FuncCode(), QStringLiteral("5040032"));
+    auto* newBook = adjust->find<TLxCodeSelect>(QStringLiteral("edtNewAsAccNo"));
+    ASSERT_GE(newBook->Count(), 2);
+    newBook->setFocus();
+    newBook->userChoose(1);
+    const QString chosen = newBook->text();
+    adjust->find<lxui::Edit>(QStringLiteral("edtNewAsAccName"))->setFocus();
+    EXPECT_TRUE(lxqt::renderFormToPng(*adjust, pngPath(QStringLiteral("5040032"))));
+    dialogs.boxes.clear();
+    ASSERT_TRUE(adjust->tbnSubmit->click());
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    settle(nullptr);
+    ASSERT_TRUE(window->closeTab(window->tabOf(list))) << dialogs.log().toStdString();
+    settle(nullptr);
+
+    // The checker opens it from the to-do list, refilled.
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("checker1"))) << dialogs.log().toStdString();
+    const TLxStrQuery& todo = lxfw::Session::instance().todo;
+    int row = -1;
+    for (int r = 0; r < todo.RowCount(); ++r)
+        if (todo.GetFieldValue(QStringLiteral("func_code"), r + 1) == QStringLiteral("514003")) row = r;
+    ASSERT_GE(row, 0);
+    Q_EMIT window->todoTable()->cellDoubleClicked(row, 0);
+    auto* review = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->FuncCode(), QStringLiteral("514003"));
+    settle(review);
+    EXPECT_EQ(review->find<TLxCodeSelect>(QStringLiteral("edtNewAsAccNo"))->text(), chosen);
+    EXPECT_FALSE(review->find<lxui::Edit>(QStringLiteral("edtNewAsAccName"))->text().isEmpty());
+    drawAndClose(QStringLiteral("checker1-514003"));
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+}

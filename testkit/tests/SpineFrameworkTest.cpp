@@ -74,6 +74,65 @@ TEST_F(FrameworkTest, ReplyRowsAreReadByFieldNameWithoutRegardToCase) {
     EXPECT_EQ(codes.RowCount(), 1);
 }
 
+TEST_F(FrameworkTest, TrailingBlanksOfAFieldNameAreNotPartOfTheMatch) {
+    ScriptedReply reply;
+    reply.rows = {{{"acno", "1"}, {"strbal", "100.5"}, {"strbal2", "7"}}};
+    TLxXMLDoc doc;
+    QString error;
+    ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
+    TLxStrQuery rows;
+    rows.assign(doc);
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("strbal "), 1), QStringLiteral("100.5"));
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral("STRBAL  "), 1), QStringLiteral("100.5"));
+    EXPECT_EQ(rows.GetFieldValue(QStringLiteral(" strbal"), 1), QString()) << "leading blanks still count";
+    EXPECT_TRUE(rows.HasField(QStringLiteral("strbal ")));
+
+    lxui::Form form(QStringLiteral("frm"));
+    auto* grid = form.add<lxui::Grid>(QStringLiteral("grdList"));
+    lxui::GridColumn* padded = grid->addColumn(QStringLiteral("colStrbal"), lxui::ColumnKind::Number, {});
+    padded->setFieldName(QStringLiteral("strbal ")).setFooter(lxui::FooterKind::Sum, {});
+    lxui::GridColumn* other = grid->addColumn(QStringLiteral("colOther"), lxui::ColumnKind::Text, {});
+    other->setFieldName(QStringLiteral("strbal2"));
+    lxfw::fillGrid(*grid, rows);
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->cellNumber(padded, 0), 100.5);
+    EXPECT_EQ(grid->cell(other, 0), QStringLiteral("7"));
+}
+
+TEST_F(FrameworkTest, CleaningACodeSelectTouchesTheTextsOnly) {
+    lxui::Form form(QStringLiteral("frm"));
+    auto* select = form.add<TLxCodeSelect>(QStringLiteral("edtAccBookCode"));
+    select->setRefusedChars(QStringLiteral("&\"<>[]-/ "));
+    select->AddItem(QStringLiteral("310100100000001-01-01"), QStringLiteral("一般-资金 账簿"));
+    select->DeleteInValidChar();
+    EXPECT_EQ(select->entries()[0].code, QStringLiteral("310100100000001-01-01"));
+    EXPECT_EQ(select->entries()[0].text, QStringLiteral("一般资金账簿"));
+    select->SetItemIndex(0);
+    EXPECT_EQ(select->GetCode(), QStringLiteral("310100100000001-01-01"));
+    EXPECT_EQ(select->GetItemIndex(), 0);
+}
+
+TEST_F(FrameworkTest, AFailedBookLookUpLeavesTheListEmpty) {
+    lxui::Form form(QStringLiteral("frm"));
+    auto* select = form.add<TLxCodeSelect>(QStringLiteral("edtNewAsAccNo"));
+    select->AddItem(QStringLiteral("310100100000001"), QStringLiteral("上海东方精密机械有限公司"));
+    select->SetItemIndex(0);
+    channel.refuse(QStringLiteral("200102"), QStringLiteral("4001"), QStringLiteral("账户不存在"));
+    EXPECT_EQ(LxLoadUserAccountBook(select, QStringLiteral("310100100000001"), QStringLiteral("01")), -1);
+    EXPECT_EQ(select->Count(), 0) << "no account is left to be taken for a book";
+    EXPECT_EQ(select->text(), QString());
+    EXPECT_EQ(dialogs.texts(Box::Error).size(), 1);
+
+    channel.succeed(QStringLiteral("200102")).rows = {
+        {{"as_acno", "310100100000001-01-02"}, {"as_acname", "专项资金账簿"}}};
+    EXPECT_EQ(LxLoadUserAccountBook(select, QStringLiteral("310100100000001"), QStringLiteral("01")), 0);
+    ASSERT_EQ(select->Count(), 1);
+    EXPECT_EQ(select->entries()[0].code, QStringLiteral("310100100000001-01-02"));
+    EXPECT_EQ(channel.last(QStringLiteral("200102"))->body,
+              (std::vector<std::pair<QString, QString>>{
+                  {"acno", "310100100000001"}, {"cur_code", "01"}, {"as_acno", ""}}));
+}
+
 TEST_F(FrameworkTest, LimitFlagsTestTheMarkedPositions) {
     struct Case {
         const char* mask;

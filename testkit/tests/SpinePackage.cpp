@@ -92,6 +92,11 @@ int TfrmSpine::SaveTradeDataToFile(QString& fileName, QString& errorText) {
         });
 }
 
+QString TfrmSpine::SubmitSuccessText(const QString& serialNo, const QString& status) const {
+    if (successFormat.isEmpty()) return TfrmDockModuleBase::SubmitSuccessText(serialNo, status);
+    return successFormat.arg(FuncName(), serialNo);
+}
+
 void TfrmSpine::AppendBodyFields(TLxXMLDoc& doc) {
     doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), trimmed(edtAccNo->text()));
     doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("cur_code"), cbbCurr->value());

@@ -40,12 +40,15 @@ public:
     bool keepsTodoCurrent = false;
     int voucherClicks = 0;
     void ExecVoucherClick() override { ++voucherClicks; }
+    // When set, the success message of a submission: %1 the function's name, %2 the serial number.
+    QString successFormat;
 
 protected:
     bool OffersVoucher() const override { return offersVoucher; }
     bool KeepsTodoCurrent() const override { return keepsTodoCurrent; }
     bool IsBatch() const override { return ActionKind() == akInput || ActionKind() == akModify; }
     void AppendBodyFields(TLxXMLDoc& doc) override;
+    QString SubmitSuccessText(const QString& serialNo, const QString& status) const override;
     QString PrintTitle() const override { return QStringLiteral("测试报表"); }
     TRepVariableList PrintVariables() const override;
 };

@@ -164,6 +164,21 @@ TEST_F(SpineTest, AValueThatWouldBreakTheDataFileStopsTheSubmission) {
     }
 }
 
+TEST_F(SpineTest, AFormStatesItsOwnSuccessTextAndTheSequenceStaysTheSame) {
+    TfrmSpine* form = openSpine(QStringLiteral("900001"));
+    form->successFormat = QStringLiteral("%1交易提交成功！\r\n交易流水号：%2");
+    fillTwoRows(form);
+    form->edtAccNo->typeText(QStringLiteral("6222"));
+    channel.succeed(QStringLiteral("900001"), QStringLiteral("20150316000002"), QStringLiteral("1"));
+    dialogs.answers = {lxfw::IdYes};
+    form->tbnSubmit->click();
+    EXPECT_EQ(dialogs.log(), (QStringList{"question: 您确定要提交该交易吗？",
+                                          "information: 测试交易提交成功！\r\n交易流水号：20150316000002"}));
+    EXPECT_TRUE(dialogs.boxes.back().emphasis) << "shown as a success message";
+    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Busy);
+}
+
 TEST_F(SpineTest, ARefusedSubmissionKeepsTheEntryAndItsChanges) {
     TfrmSpine* form = openSpine(QStringLiteral("900001"));
     fillTwoRows(form);

@@ -154,6 +154,16 @@ TEST_F(UiControls, ToolbarItemsAndMenusRunWhenVisibleAndEnabled) {
     EXPECT_TRUE(form->pressShortcut(QStringLiteral("Ctrl+A")));
     EXPECT_EQ(ran, (QStringList{"query", "select all"}));
     EXPECT_EQ(form->findControl(QStringLiteral("tbsQuery")), toolbar->items()[1]);
+
+    // A form adds an item of its own beside the related base item.
+    auto* draw =
+        toolbar->insertItem(toolbar->items()[1], QStringLiteral("tbnDraw"), QStringLiteral("调整(&R)"));
+    toolbar->insertItem(nullptr, QStringLiteral("tbnLast"), QStringLiteral("最后"));
+    QStringList order;
+    for (const ToolbarItem* item : toolbar->items())
+        order << item->name();
+    EXPECT_EQ(order, (QStringList{"tbnQuery", "tbnDraw", "tbsQuery", "tbnLast"}));
+    EXPECT_EQ(form->findControl(QStringLiteral("tbnDraw")), draw);
 }
 
 TEST_F(UiControls, DateEditHoldsNullForEmpty) {

@@ -88,7 +88,8 @@ TEST_F(ReconcileTest, SeveralAccountsLeaveTheChoiceToThePerson) {
     TfrmBankCheckAccount* form = openList("585006");
     EXPECT_EQ(form->edtAccNo->text(), QString());
     ASSERT_EQ(form->edtAccNo->Count(), 2);
-    EXPECT_EQ(form->edtAccNo->entries()[1].code, QStringLiteral("622200022")) << "invalid characters dropped";
+    EXPECT_EQ(form->edtAccNo->entries()[1].code, QStringLiteral("6222-00022"))
+        << "codes name the account to the server as they are";
     form->tbnQuery->click();
     EXPECT_EQ(dialogs.log(), QStringList{"information: 请先选择账号！"});
 }
