@@ -314,6 +314,36 @@ LXFRAMEWORK_EXPORT int dispatchModule(const TModuleInfo* info, bool* flag, const
 
 } // namespace lxfw
 
+namespace lxfw {
+
+// Adds the columns of a table (entries with `name`, `header`, `field`, `kind` and `codeTable`) to a
+// grid in order, with their reply field and code table, and returns them in order; the form sets
+// the rest from its own entries. The texts of a table are converted once per process: forms with
+// long column lists are opened often.
+template <class Def, size_t N>
+std::vector<lxui::GridColumn*> addColumns(lxui::Grid& grid, const Def (&table)[N]) {
+    struct Texts {
+        QString name, header, field, codeTable;
+    };
+    static const std::vector<Texts> texts = [&table] {
+        std::vector<Texts> list;
+        for (const Def& def : table)
+            list.push_back({QString::fromLatin1(def.name), QString::fromUtf8(def.header),
+                            QString::fromLatin1(def.field), QString::fromLatin1(def.codeTable)});
+        return list;
+    }();
+    std::vector<lxui::GridColumn*> columns;
+    columns.reserve(N);
+    for (size_t i = 0; i < N; ++i) {
+        lxui::GridColumn* column = grid.addColumn(texts[i].name, table[i].kind, texts[i].header);
+        column->setFieldName(texts[i].field).setFieldKeyValue(texts[i].codeTable);
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+} // namespace lxfw
+
 // Exports of a module package.
 #define LX_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 

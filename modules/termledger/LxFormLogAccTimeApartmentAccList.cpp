@@ -138,24 +138,10 @@ TfrmLogAccTimeApartmentAccList::TfrmLogAccTimeApartmentAccList(const TModuleInfo
     grdList->setAlign(Align::Client);
     grdList->rowSelect = true;
     grdList->showFooter = true;
-    // The column texts, converted once per process: every opening of the form reuses them.
-    struct ColumnTexts {
-        QString name;
-        QString header;
-        QString field;
-        QString codeTable;
-    };
-    static const std::vector<ColumnTexts> texts = [] {
-        std::vector<ColumnTexts> list;
-        for (const ColumnDef& def : kColumns)
-            list.push_back({QString::fromLatin1(def.name), QString::fromUtf8(def.header),
-                            QString::fromLatin1(def.field), QString::fromLatin1(def.codeTable)});
-        return list;
-    }();
-    for (size_t i = 0; i < std::size(kColumns); ++i) {
+    const std::vector<GridColumn*> columns = lxfw::addColumns(*grdList, kColumns);
+    for (size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& def = kColumns[i];
-        GridColumn* column = grdList->addColumn(texts[i].name, def.kind, texts[i].header);
-        column->setFieldName(texts[i].field).setFieldKeyValue(texts[i].codeTable);
+        GridColumn* column = columns[i];
         column->setVisible(def.show == Show::Shown).setAlwaysHide(def.show == Show::AlwaysHidden);
         if (def.width > 0) column->setWidth(def.width);
         if (def.kind == ColumnKind::Date) column->setAlignment(Alignment::Center);

@@ -141,28 +141,17 @@ TfrmEntrustLoanAccountSetList::TfrmEntrustLoanAccountSetList(const TModuleInfo& 
     grdList->rowSelect = true;
     grdList->showFooter = true;
     grdList->setReadOnly(true);
-    // The column texts, converted once per process: every opening of the form reuses them.
-    struct ColumnTexts {
-        QString name, header, field, codeTable, mask;
-    };
-    static const std::vector<ColumnTexts> texts = [] {
-        std::vector<ColumnTexts> list;
-        for (const ColumnDef& def : kColumns)
-            list.push_back({QString::fromLatin1(def.name), QString::fromUtf8(def.header),
-                            QString::fromLatin1(def.field), QString::fromLatin1(def.codeTable),
-                            QString::fromLatin1(def.mask)});
-        return list;
-    }();
-    for (size_t i = 0; i < std::size(kColumns); ++i) {
+    const std::vector<GridColumn*> columns = lxfw::addColumns(*grdList, kColumns);
+    for (size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& def = kColumns[i];
-        GridColumn* column = grdList->addColumn(texts[i].name, def.kind, texts[i].header);
-        column->setFieldName(texts[i].field).setFieldKeyValue(texts[i].codeTable).setWidth(def.width);
+        GridColumn* column = columns[i];
+        column->setWidth(def.width);
         column->setVisible(def.show == Show::Shown).setAlwaysHide(def.show == Show::Never);
         if (def.kind == ColumnKind::Number)
-            column->setFormatMask(texts[i].mask)
+            column->setFormatMask(QString::fromLatin1(def.mask))
                 .setDefaultValue(QStringLiteral("0"))
                 .setAlignment(Alignment::Right);
-        if (def.sum) column->setFooter(FooterKind::Sum, QString(), texts[i].mask);
+        if (def.sum) column->setFooter(FooterKind::Sum, QString(), QString::fromLatin1(def.mask));
     }
     auto column = [this](const char* name) { return grdList->column(QString::fromLatin1(name)); };
     colControlFlag = column("colControlFlag");
