@@ -147,7 +147,7 @@ QString lxfw::insecureConnectionWarning(const TLxSysConfig& config) {
 void lxfw::reportClearedSecrets(const TLxSysConfig& config) {
     if (config.ClearedSecrets().isEmpty()) return;
     LxMessageInformation(
-        QStringLiteral("保存的%1无法解密（密钥文件丢失或被替换），已清除，请在系统参数配置中重新输入。")
+        QStringLiteral("保存的%1无法取回（密钥文件或系统密钥环中的密码丢失或被替换），已清除，请在系统参数配置中重新输入。")
             .arg(config.ClearedSecrets().join(QStringLiteral("、"))),
         true);
 }

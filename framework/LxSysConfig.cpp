@@ -109,11 +109,24 @@ constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 const QString kSealPrefix = QStringLiteral("enc:v1:");
+const QString kKeyringMarker = QStringLiteral("keyring:v1");
+
+lxfw::SecretKeyring* gKeyring = nullptr;
+
+QString keyFilePath() {
+    return LxGetConfigPath() + QStringLiteral("secret.key");
+}
+
+// The keyring entry of one secret of one settings file (several installations or test
+// configurations on one desktop keep their own).
+QString keyringEntry(const QString& fileName, const char* key) {
+    return QFileInfo(fileName).absoluteFilePath() + QLatin1Char('#') + QLatin1String(key);
+}
 
 // The installation's key. Reading never makes one; sealing makes it once, with an exclusive
 // create, so two first starts cannot make two keys (the second reads the first one's).
 bool installationKey(QByteArray& key, QString& error, bool create) {
-    const QString path = LxGetConfigPath() + QStringLiteral("secret.key");
+    const QString path = keyFilePath();
     const QByteArray native = QFile::encodeName(path);
     auto readKey = [&] {
         QFile file(path);
@@ -161,6 +174,14 @@ bool installationKey(QByteArray& key, QString& error, bool create) {
 } // namespace
 
 namespace lxfw {
+
+void setSecretKeyring(SecretKeyring* keyring) {
+    gKeyring = keyring;
+}
+
+SecretKeyring* secretKeyring() {
+    return gKeyring;
+}
 
 QString sealSecret(const QString& plain, QString& error) {
     error.clear();
@@ -235,6 +256,11 @@ bool openSecret(const QString& sealed, QString& plain, QString& error) {
 
 TLxSysConfig::TLxSysConfig() : fileName_(LxGetConfigPath() + QString::fromLatin1(kFileName)) {}
 
+QString TLxSysConfig::SecretStoreText() {
+    if (gKeyring) return QStringLiteral("系统密钥环（%1）").arg(gKeyring->name());
+    return QStringLiteral("密钥文件 %1").arg(keyFilePath());
+}
+
 QString TLxSysConfig::ShippedFileName() {
     const QString configured = qEnvironmentVariable("LX_SHIPPED_CONFIG");
     if (!configured.isEmpty() || !QCoreApplication::instance()) return configured;
@@ -293,7 +319,11 @@ int TLxSysConfig::LoadFromFile(QString& text) {
                                                         {"UserCertPassword", &SecuUserCertPassword_}};
     for (const auto& [key, value] : secrets) {
         QString error;
-        if (!lxfw::openSecret(ini.text(secu, key), *value, error)) {
+        const QString stored = ini.text(secu, key);
+        const bool opened = stored == kKeyringMarker
+                                ? gKeyring && gKeyring->read(keyringEntry(fileName_, key), *value, error)
+                                : lxfw::openSecret(stored, *value, error);
+        if (!opened) {
             value->clear();
             ClearedSecrets_ << (QLatin1String(key) == QLatin1String("ProxyPassword")
                                     ? QStringLiteral("代理服务器密码")
@@ -326,8 +356,20 @@ int TLxSysConfig::LoadFromFile(QString& text) {
 int TLxSysConfig::SaveToFile(QString& text) {
     text.clear();
     QString error;
-    const QString proxyPassword = lxfw::sealSecret(SecuProxyPassword_, error);
-    const QString certPassword = error.isEmpty() ? lxfw::sealSecret(SecuUserCertPassword_, error) : QString();
+    // In the keyring when one takes it (the file keeps a marker), else sealed in the file.
+    auto store = [&](const char* key, const QString& plain) -> QString {
+        if (!error.isEmpty()) return {};
+        if (gKeyring) {
+            const QString entry = keyringEntry(fileName_, key);
+            QString keyringError;
+            if (plain.isEmpty() ? gKeyring->remove(entry, keyringError)
+                                : gKeyring->write(entry, plain, keyringError))
+                return plain.isEmpty() ? QString() : kKeyringMarker;
+        }
+        return lxfw::sealSecret(plain, error);
+    };
+    const QString proxyPassword = store("ProxyPassword", SecuProxyPassword_);
+    const QString certPassword = store("UserCertPassword", SecuUserCertPassword_);
     if (!error.isEmpty()) {
         text = QStringLiteral("保存配置文件出错：%1").arg(error);
         return -1;

@@ -28,6 +28,8 @@ public:
     int SaveToFile(QString& text);
     // The passwords the last load could not open and cleared (to be typed again).
     const QStringList& ClearedSecrets() const { return ClearedSecrets_; }
+    // Where saved passwords live: the system keyring when one answers, else the sealed key file.
+    static QString SecretStoreText();
 
 #define LX_SETTING(Type, Name)                                                                               \
     Type Get##Name() const {                                                                                 \
@@ -114,8 +116,25 @@ private:
     bool UpgradeSecuEnabled_ = false;
 };
 
-// Secrets at rest: sealed with a key that only this installation's owner can read.
+// Secrets at rest: in the system keyring when one answers (the settings file then holds only the
+// marker "keyring:v1"), else sealed with a key that only this installation's owner can read.
 namespace lxfw {
+// The desktop's keyring. The front end installs one after checking that it answers; without one
+// (CI, bare desktops) secrets are sealed in the settings file.
+class LXFRAMEWORK_EXPORT SecretKeyring {
+public:
+    virtual ~SecretKeyring() = default;
+    virtual QString name() const = 0;
+    // False with an error text when the entry is missing or the keyring fails.
+    virtual bool read(const QString& key, QString& value, QString& error) = 0;
+    virtual bool write(const QString& key, const QString& value, QString& error) = 0;
+    // Removing a missing entry is not an error.
+    virtual bool remove(const QString& key, QString& error) = 0;
+};
+// Not owned; null: no keyring.
+LXFRAMEWORK_EXPORT void setSecretKeyring(SecretKeyring* keyring);
+LXFRAMEWORK_EXPORT SecretKeyring* secretKeyring();
+
 // "enc:v1:" followed by base64 of nonce, cipher text and tag; empty stays empty.
 LXFRAMEWORK_EXPORT QString sealSecret(const QString& plain, QString& error);
 // The plain text of a sealed secret; false with an error text when it cannot be opened.

@@ -11,6 +11,7 @@
 #include <LxHttpChannel.h>
 #include <LxQtApplication.h>
 #include <LxQtDialogs.h>
+#include <LxQtKeyring.h>
 #include <LxQtReport.h>
 
 #include <QApplication>
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     lxfw::Services::dialogs = &dialogs;
     lxfw::Services::printer = &printer;
     lxqt::installApplicationHooks(false);
+    lxqt::installSystemKeyring(); // saved passwords: the keyring when one answers, else the key file
 
     lxshell::DemoEnvironment demo;
     if (demoMode) {
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
         lxfw::Services::host = nullptr;
     }
     lxqt::removeApplicationHooks();
+    lxqt::removeSystemKeyring();
     lxfw::uninstallHttpTradeChannel();
     lxfw::Services::dialogs = nullptr;
     lxfw::Services::printer = nullptr;

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +231,85 @@ TEST_F(FrameworkTest, ASealedSecretFromAnotherInstallationIsAnError) {
     EXPECT_EQ(key.permissions() & 0x0077, 0);
     EXPECT_TRUE(lxfw::openSecret(again, plain, error));
     EXPECT_EQ(plain, QStringLiteral("secret"));
+}
+
+// A keyring kept in memory; `failWrites` makes it refuse what it is given.
+class MemoryKeyring final : public lxfw::SecretKeyring {
+public:
+    std::map<QString, QString> entries;
+    bool failWrites = false;
+    QString name() const override { return QStringLiteral("测试"); }
+    bool read(const QString& key, QString& value, QString& error) override {
+        const auto found = entries.find(key);
+        if (found == entries.end()) error = QStringLiteral("not found");
+        value = found == entries.end() ? QString() : found->second;
+        return found != entries.end();
+    }
+    bool write(const QString& key, const QString& value, QString& error) override {
+        if (failWrites)
+            error = QStringLiteral("locked");
+        else
+            entries[key] = value;
+        return !failWrites;
+    }
+    bool remove(const QString& key, QString&) override {
+        entries.erase(key);
+        return true;
+    }
+};
+
+TEST_F(FrameworkTest, PasswordsGoToTheKeyringWhenOneAnswersAndToTheSealedFileOtherwise) {
+    MemoryKeyring keyring;
+    lxfw::setSecretKeyring(&keyring);
+    struct Reset {
+        ~Reset() { lxfw::setSecretKeyring(nullptr); }
+    } reset;
+    EXPECT_EQ(TLxSysConfig::SecretStoreText(), QStringLiteral("系统密钥环（测试）"));
+    const QString keyFile = LxGetConfigPath() + QStringLiteral("secret.key");
+    QFile::remove(keyFile);
+
+    TLxSysConfig saved;
+    saved.SetFileName(LxGetConfigPath() + QStringLiteral("keyring.ini"));
+    saved.SetSecuProxyPassword(QStringLiteral("proxy-pw"));
+    saved.SetSecuUserCertPassword(QStringLiteral("cert-pw"));
+    QString text;
+    ASSERT_EQ(saved.SaveToFile(text), 0) << text.toStdString();
+    auto fileText = [&] {
+        QFile file(saved.FileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(fileText().contains(QStringLiteral("ProxyPassword=keyring:v1")));
+    EXPECT_FALSE(fileText().contains(QStringLiteral("pw")));
+    EXPECT_EQ(keyring.entries.size(), 2u);
+    EXPECT_FALSE(QFile::exists(keyFile)) << "no key file is needed beside a keyring";
+
+    auto load = [&] {
+        TLxSysConfig loaded;
+        loaded.SetFileName(saved.FileName());
+        EXPECT_EQ(loaded.LoadFromFile(text), 0);
+        return loaded;
+    };
+    EXPECT_EQ(load().GetSecuProxyPassword(), QStringLiteral("proxy-pw"));
+    EXPECT_EQ(load().GetSecuUserCertPassword(), QStringLiteral("cert-pw"));
+
+    // An entry gone from the keyring is cleared and reported, the rest still loads.
+    keyring.entries.erase(keyring.entries.begin());
+    EXPECT_EQ(load().ClearedSecrets().size(), 1);
+
+    // A cleared password leaves the keyring; a keyring that refuses falls back to sealing.
+    saved.SetSecuUserCertPassword(QString());
+    keyring.failWrites = true;
+    ASSERT_EQ(saved.SaveToFile(text), 0) << text.toStdString();
+    EXPECT_TRUE(keyring.entries.empty());
+    EXPECT_TRUE(fileText().contains(QStringLiteral("ProxyPassword=enc:v1:")));
+    EXPECT_EQ(load().GetSecuProxyPassword(), QStringLiteral("proxy-pw"));
+
+    // Without a keyring a marker cannot be opened: cleared, never a start-up failure.
+    keyring.failWrites = false;
+    ASSERT_EQ(saved.SaveToFile(text), 0);
+    lxfw::setSecretKeyring(nullptr);
+    EXPECT_EQ(load().ClearedSecrets(), QStringList{QStringLiteral("代理服务器密码")});
+    EXPECT_EQ(TLxSysConfig::SecretStoreText(), QStringLiteral("密钥文件 %1").arg(keyFile));
 }
 
 TEST_F(FrameworkTest, TheLogNeverHoldsPasswordsOrVerificationCodes) {

@@ -162,6 +162,8 @@ TfrmSysConfig::TfrmSysConfig() : TfrmBase(QStringLiteral("frmSysConfig")) {
     edtProxyPassword =
         edit(grbProxy, "edtProxyPassword", "密    码:", 208, 78, 130, kAccountRefused, {}, 255);
     edtProxyPassword->setPasswordMask(true);
+    lblSecretStore = label(grbProxy, QStringLiteral("lblSecretStore"), "", 12, 98);
+    lblSecretStore->setBounds(12, 102, 395, 16);
 
     // Page 2: certificate update.
     chkCertUpdateEnabled = tsCertUpdate->add<CheckBox>(QStringLiteral("chkCertUpdateEnabled"));
@@ -265,6 +267,7 @@ QString TfrmSysConfig::Init() {
     if (gLxSysConfig->LoadFromFile(error) < 0) return error;
     TLxSysConfig& config = *gLxSysConfig;
     lxfw::reportClearedSecrets(config);
+    lblSecretStore->setCaption(QStringLiteral("密码保存于: %1").arg(TLxSysConfig::SecretStoreText()));
 
     for (const auto& component : components()) {
         Component* c = component.get();

@@ -82,6 +82,7 @@ public:
     lxui::Edit* edtProxyPort;
     lxui::Edit* edtProxyUserName;
     lxui::Edit* edtProxyPassword;
+    lxui::Label* lblSecretStore; // where saved passwords live: keyring or key file
     // Page 2
     lxui::CheckBox* chkCertUpdateEnabled;
     lxui::GroupBox* grbCertUpdate;

@@ -3,6 +3,7 @@
 
 #include <LxQtApplication.h>
 #include <LxQtDialogs.h>
+#include <LxQtKeyring.h>
 #include <LxQtRenderer.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     lxqt::QtDialogs dialogs;
     lxfw::Services::dialogs = &dialogs;
     lxqt::installApplicationHooks(true);
+    lxqt::installSystemKeyring(); // saved passwords: the keyring when one answers, else the key file
 
     QString text;
     if (LxSysInit(text) < 0) {
@@ -29,5 +31,6 @@ int main(int argc, char** argv) {
     form->show();
     app.exec();
     lxui::Application::instance().destroyAllForms();
+    lxqt::removeSystemKeyring();
     return 0;
 }

@@ -134,11 +134,16 @@ TEST_F(ParamDesk, ASecretThatCannotBeOpenedIsClearedAndEverythingElseLoads) {
     QString error;
     ASSERT_FALSE(lxfw::sealSecret(QStringLiteral("x"), error).isEmpty()); // makes a new key
     TfrmSysConfig* form = openTool();
-    EXPECT_EQ(dialogs.log(),
-              QStringList{"information: 保存的代理服务器密码、用户证书密码无法解密（密钥文件丢失或被替换），"
-                          "已清除，请在系统参数配置中重新输入。"});
+    EXPECT_EQ(
+        dialogs.log(),
+        QStringList{"information: "
+                    "保存的代理服务器密码、用户证书密码无法取回（密钥文件或系统密钥环中的密码丢失或被替换），"
+                    "已清除，请在系统参数配置中重新输入。"});
     EXPECT_EQ(captions(form->lstServerList), QStringList{"主机"}) << "everything else loads";
     EXPECT_EQ(form->edtProxyPassword->text(), QString());
+    EXPECT_EQ(form->lblSecretStore->caption(),
+              QStringLiteral("密码保存于: 密钥文件 %1secret.key").arg(LxGetConfigPath()))
+        << "the tool says where passwords live";
     fireTimers();
     processMessages();
     EXPECT_TRUE(isAlive(form));
