@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <xlsxwriter.h>
 
 using namespace lxui;
@@ -222,8 +223,37 @@ int exportCsv(Grid* grid, const QString& fileName, QString& detail) {
     return 0;
 }
 
+// The spreadsheet number format of a grid mask: ",0.00" → "#,##0.00", "0.000" → "0.000".
+std::string spreadsheetNumberFormat(const QString& mask) {
+    const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    std::string format = mask.contains(QLatin1Char(',')) ? "#,##0" : "0";
+    if (dot >= 0) {
+        std::string decimals;
+        for (qsizetype i = dot + 1; i < mask.size(); ++i)
+            if (mask[i] == '0' || mask[i] == '#') decimals += mask[i].toLatin1();
+        if (!decimals.empty()) format += "." + decimals;
+    }
+    return format;
+}
+
+// Columns as wide as their header and the longest of the first rows (a CJK character counts twice).
+double spreadsheetWidth(Grid* grid, const GridColumn* column) {
+    auto textWidth = [](const QString& text) {
+        int width = 0;
+        for (QChar c : text)
+            width += c.unicode() >= 0x2E80 ? 2 : 1;
+        return width;
+    };
+    int widest = textWidth(column->header());
+    const int sampled = std::min(grid->rowCount(), 1000);
+    for (int row = 0; row < sampled; ++row)
+        widest = std::max(widest, textWidth(grid->displayText(column, row)));
+    return std::clamp(widest + 2, 8, 60);
+}
+
+// Numbers are numeric cells in the grid's display format and dates are dates, so sums and
+// sorting work in the spreadsheet; a bold header row stays in view.
 int exportXlsx(Grid* grid, const QString& fileName, QString& detail) {
-    const auto report = LxBuildReportModel(QString(), {}, grid);
     const QString temporary = fileName + QStringLiteral(".part");
     const QByteArray path = QFile::encodeName(temporary);
     lxw_workbook* workbook = workbook_new(path.constData());
@@ -234,22 +264,49 @@ int exportXlsx(Grid* grid, const QString& fileName, QString& detail) {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
-    for (size_t c = 0; c < report.columns.size(); ++c) {
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                               report.columns[c].header.toUtf8().constData(), bold);
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                             std::max(8.0, report.columns[c].width / 7.0), nullptr);
+    const std::vector<GridColumn*> columns = grid->shownColumns();
+    std::vector<lxw_format*> formats(columns.size(), nullptr);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const GridColumn* column = columns[c];
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_write_string(sheet, 0, col, column->header().toUtf8().constData(), bold);
+        if (column->kind() == ColumnKind::Number || column->kind() == ColumnKind::Date) {
+            formats[c] = workbook_add_format(workbook);
+            format_set_num_format(formats[c], column->kind() == ColumnKind::Date
+                                                  ? "yyyy-mm-dd"
+                                                  : spreadsheetNumberFormat(column->formatMask()).c_str());
+        }
+        worksheet_set_column(sheet, col, col, spreadsheetWidth(grid, column), nullptr);
     }
+    worksheet_freeze_panes(sheet, 1, 0);
     lxw_row_t line = 1;
-    for (const QStringList& row : report.rows) {
-        for (int c = 0; c < row.size(); ++c)
-            worksheet_write_string(sheet, line, static_cast<lxw_col_t>(c), row[c].toUtf8().constData(),
-                                   nullptr);
-        ++line;
+    for (int row = 0; row < grid->rowCount(); ++row, ++line) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const GridColumn* column = columns[c];
+            const auto col = static_cast<lxw_col_t>(c);
+            const QString raw = grid->cell(column, row);
+            if (column->kind() == ColumnKind::Number) {
+                if (const auto value = parseNumber(raw)) {
+                    worksheet_write_number(sheet, line, col, *value, formats[c]);
+                    continue;
+                }
+            } else if (column->kind() == ColumnKind::Date) {
+                if (const QDate date = parseDate(raw); date.isValid()) {
+                    lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
+                    worksheet_write_datetime(sheet, line, col, &when, formats[c]);
+                    continue;
+                }
+            }
+            const QString text = grid->displayText(column, row);
+            if (!text.isEmpty()) worksheet_write_string(sheet, line, col, text.toUtf8().constData(), nullptr);
+        }
     }
-    for (int c = 0; c < report.footer.size(); ++c)
-        worksheet_write_string(sheet, line, static_cast<lxw_col_t>(c), report.footer[c].toUtf8().constData(),
-                               bold);
+    bool anyFooter = false;
+    for (const GridColumn* column : columns)
+        anyFooter = anyFooter || column->footerKind() != FooterKind::None;
+    for (size_t c = 0; anyFooter && c < columns.size(); ++c)
+        worksheet_write_string(sheet, line, static_cast<lxw_col_t>(c),
+                               grid->footerText(columns[c]).toUtf8().constData(), bold);
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
         QFile::remove(temporary);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <csignal>
@@ -539,4 +540,46 @@ TEST_F(FrameworkTest, CorporateAccountsAreFilteredByCurrencyAndMasks) {
     select->SetItemIndex(0);
     EXPECT_EQ(select->GetItemIndex(), 0);
     EXPECT_EQ(select->GetValue(), QStringLiteral("乙"));
+}
+
+// The Excel export read back by an independent reader: numbers are numeric cells in the grid's
+// format, dates are dates, the header is bold and frozen.
+TEST_F(FrameworkTest, TheExcelExportHoldsNumbersAndDatesAnotherReaderCanSum) {
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    lxui::Form form(QStringLiteral("frm"));
+    auto* grid = form.add<lxui::Grid>(QStringLiteral("grdList"));
+    grid->addColumn(QStringLiteral("colAccNo"), lxui::ColumnKind::Text, QStringLiteral("账号"));
+    grid->addColumn(QStringLiteral("colDate"), lxui::ColumnKind::Date, QStringLiteral("交易日期"));
+    grid->addColumn(QStringLiteral("colAmount"), lxui::ColumnKind::Number, QStringLiteral("金额"))
+        ->setFormatMask(QStringLiteral(",0.00"))
+        .setFooter(lxui::FooterKind::Sum, QStringLiteral("合计: "), QStringLiteral(",0.00"));
+    grid->appendRowUtf8({"6222000011", "20261201", "1234567.5"});
+    grid->appendRowUtf8({"=cmd", "2026-12-13", "-0.25"});
+    grid->appendRowUtf8({"6222000033", "", ""});
+    const QString path = LxGetConfigPath() + QStringLiteral("export.xlsx");
+    QString text;
+    QString detail;
+    ASSERT_EQ(LxExportGridToNamedFile(grid, path, text, detail), 0) << detail.toStdString();
+
+    const QString script = QStringLiteral(R"(
+import sys, datetime, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+rows = [[c.value for c in row] for row in sheet.iter_rows()]
+assert rows[0] == ['账号', '交易日期', '金额'], rows[0]
+assert all(c.font.b for c in sheet[1]), 'bold header'
+assert sheet.freeze_panes == 'A2', sheet.freeze_panes
+assert rows[1] == ['6222000011', datetime.datetime(2026, 12, 1), 1234567.5], rows[1]
+assert rows[2] == ['=cmd', datetime.datetime(2026, 12, 13), -0.25], rows[2]
+assert sheet['A3'].data_type == 's', 'text that looks like a formula stays text'
+assert rows[3] == ['6222000033', None, None], rows[3]
+assert sheet['C2'].number_format == '#,##0.00' and sheet['B2'].number_format == 'yyyy-mm-dd'
+assert rows[4][2] == '合计: 1,234,567.25', rows[4]
+assert sheet.column_dimensions['A'].width >= 10
+)");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
