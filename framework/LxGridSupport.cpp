@@ -123,6 +123,10 @@ lxfw::ReportModel LxBuildReportModel(const QString& title, const TRepVariableLis
     lxfw::ReportModel report;
     report.title = title;
     report.variables = variables;
+    report.printedAt = QDateTime::currentDateTime();
+    if (gLxSysConfig)
+        report.printedBy =
+            lxui::trimmed(gLxSysConfig->GetUserCode() + QLatin1Char(' ') + gLxSysConfig->UserName);
     if (!grid) return report;
     const std::vector<GridColumn*> columns = grid->shownColumns();
     for (const GridColumn* column : columns)

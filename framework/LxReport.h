@@ -4,6 +4,7 @@
 
 #include "LxRecords.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace lxfw {
@@ -31,6 +32,9 @@ struct ReportModel {
     QString tradeDate;
     // The printing form's VoucherMarker: "1" marks a reprint ("补打").
     QString voucherMarker;
+    // Printed at the foot of every page: when the report was made and by whom ("1001 张三").
+    QDateTime printedAt;
+    QString printedBy;
 };
 
 } // namespace lxfw

@@ -62,8 +62,15 @@ public:
         }
         p.setFont(small_);
         p.setPen(Qt::black);
-        p.drawText(QRectF(0, height_ - pageNumberHeight_, width_, pageNumberHeight_), Qt::AlignCenter,
-                   QStringLiteral("第 %1 页 共 %2 页").arg(page + 1).arg(pages()));
+        const QRectF foot(0, height_ - pageNumberHeight_, width_, pageNumberHeight_);
+        p.drawText(foot, Qt::AlignCenter, QStringLiteral("第 %1 页 共 %2 页").arg(page + 1).arg(pages()));
+        if (report_.printedAt.isValid())
+            p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("打印日期：%1")
+                           .arg(report_.printedAt.toString(QStringLiteral("yyyy-MM-dd hh:mm"))));
+        if (!report_.printedBy.isEmpty())
+            p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("操作员：%1").arg(report_.printedBy));
     }
 
 private:

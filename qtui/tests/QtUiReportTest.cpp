@@ -32,6 +32,8 @@ lxfw::ReportModel voucher(int rows) {
                                QStringLiteral("1,234.50"), QStringLiteral("2023-12-31")});
     report.footer = {QString(), QStringLiteral("记录数: %1").arg(rows), QStringLiteral("合计: 9,999.00"),
                      QString()};
+    report.printedAt = QDateTime(QDate(2024, 1, 5), QTime(9, 30));
+    report.printedBy = QStringLiteral("maker1 张三");
     return report;
 }
 

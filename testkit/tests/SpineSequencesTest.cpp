@@ -388,6 +388,8 @@ TEST_F(SpineTest, PrintingNeedsRowsAndPrintsWhatTheGridShows) {
         << "always-hidden columns are not printed";
     EXPECT_EQ(report.rows[0], (QStringList{"√", "6222000011", "人民币", "100.10"}));
     EXPECT_EQ(report.footer, (QStringList{"", "记录数: 2", "", "合计: 100.30"}));
+    EXPECT_EQ(report.printedBy, QStringLiteral("maker1")) << "every page names the operator";
+    EXPECT_LE(report.printedAt.secsTo(QDateTime::currentDateTime()), 60);
 }
 
 TEST_F(SpineTest, ExportWritesTheShownColumnsOrReportsItsFailure) {
