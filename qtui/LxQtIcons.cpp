@@ -77,6 +77,68 @@ struct BadgeSign {
 };
 const BadgeSign kBadgeSigns[] = {{u"帮助", u"?"}};
 
+// The desktop's icon theme names of the commands, tried before anything drawn here.
+struct ThemeCommand {
+    const char16_t* keyword;
+    const char* themeName;
+};
+const ThemeCommand kThemeCommands[] = {
+    {u"通过", "emblem-ok"},     {u"退回", "mail-reply-sender"}, {u"撤回", "edit-undo"},
+    {u"作废", "process-stop"},  {u"查询", "edit-find"},         {u"新增", "list-add"},
+    {u"添加", "list-add"},      {u"修改", "document-edit"},     {u"删除", "edit-delete"},
+    {u"提交", "document-send"}, {u"打印", "document-print"},    {u"导出", "document-save-as"},
+    {u"保存", "document-save"}, {u"刷新", "view-refresh"},      {u"帮助", "help-browser"},
+    {u"关闭", "window-close"},  {u"退出", "application-exit"},
+};
+
+// Review commands share their first character (复核通过, 复核退回): their badges carry a shape
+// instead, so they differ by more than colour.
+enum class Shape { None, Check, Return, Withdraw, Void };
+struct ShapeCommand {
+    const char16_t* keyword;
+    Shape shape;
+};
+const ShapeCommand kShapeCommands[] = {
+    {u"通过", Shape::Check}, {u"退回", Shape::Return}, {u"撤回", Shape::Withdraw}, {u"作废", Shape::Void}};
+
+void drawShape(QPainter& p, Shape shape, qreal s) {
+    QPen pen(Qt::white, std::max(1.5, s / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal m = s * 0.26;
+    QPainterPath path;
+    switch (shape) {
+    case Shape::Check:
+        path.moveTo(m, s * 0.52);
+        path.lineTo(s * 0.43, s - m);
+        path.lineTo(s - m, m);
+        break;
+    case Shape::Return: // an arrow back to the left with a hook
+        path.moveTo(s - m, s - m);
+        path.lineTo(s - m, s * 0.45);
+        path.lineTo(m, s * 0.45);
+        path.moveTo(m + s * 0.17, s * 0.28);
+        path.lineTo(m, s * 0.45);
+        path.lineTo(m + s * 0.17, s * 0.62);
+        break;
+    case Shape::Withdraw: // a turning arrow
+        path.arcMoveTo(QRectF(m, m, s - 2 * m, s - 2 * m), 150);
+        path.arcTo(QRectF(m, m, s - 2 * m, s - 2 * m), 150, -260);
+        path.moveTo(m - s * 0.04, s * 0.26);
+        path.lineTo(m + s * 0.02, s * 0.44);
+        path.lineTo(m + s * 0.2, s * 0.38);
+        break;
+    case Shape::Void:
+        path.addEllipse(QRectF(m, m, s - 2 * m, s - 2 * m));
+        path.moveTo(m + s * 0.07, s - m - s * 0.07);
+        path.lineTo(s - m - s * 0.07, m + s * 0.07);
+        break;
+    case Shape::None:
+        break;
+    }
+    p.drawPath(path);
+}
+
 // A standard icon drawn at the full size, so every command of a toolbar lines up.
 QIcon fullSize(const QIcon& icon, int size) {
     QPixmap picture = icon.pixmap(QSize(size, size));
@@ -114,7 +176,17 @@ QIcon toolbarIcon(const QString& caption, int size) {
 
 QIcon toolbarIconUncached(const QString& caption, int size) {
     const QString text = caption.simplified().remove(QLatin1Char(' '));
+    for (const ThemeCommand& command : kThemeCommands) {
+        if (!text.contains(QString::fromUtf16(command.keyword))) continue;
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(command.themeName));
+        if (!themed.isNull() && !themed.pixmap(QSize(size, size)).isNull()) return fullSize(themed, size);
+        break;
+    }
+    Shape shape = Shape::None;
+    for (const ShapeCommand& command : kShapeCommands)
+        if (text.contains(QString::fromUtf16(command.keyword))) shape = command.shape;
     for (const StandardCommand& command : kStandardCommands) {
+        if (shape != Shape::None) break;
         if (text.contains(QString::fromUtf16(command.keyword)) && qApp)
             return fullSize(qApp->style()->standardIcon(command.pixmap), size);
     }
@@ -129,7 +201,9 @@ QIcon toolbarIconUncached(const QString& caption, int size) {
     p.setPen(Qt::NoPen);
     p.setBrush(badgeColour(text));
     p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size * 0.22, size * 0.22);
-    if (!text.isEmpty()) {
+    if (shape != Shape::None) {
+        drawShape(p, shape, size);
+    } else if (!text.isEmpty()) {
         QFont font = qApp ? qApp->font() : QFont();
         font.setPixelSize(std::max(8, size * 3 / 5));
         font.setBold(true);
@@ -138,6 +212,17 @@ QIcon toolbarIconUncached(const QString& caption, int size) {
         p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, sign);
     }
     return QIcon(pixmap);
+}
+
+} // namespace lxqt
+
+namespace lxqt {
+
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/lxclient/lxclient-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 } // namespace lxqt

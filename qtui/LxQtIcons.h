@@ -12,8 +12,12 @@ namespace lxqt {
 // 33 deleted (red cross); a null pixmap for any other value.
 LXQTUI_EXPORT QPixmap changeMarkPixmap(int imageIndex, int size = 16);
 
-// The icon of a toolbar command, chosen by its caption: a standard icon for the common
-// commands, else a coloured badge with the caption's first character.
+// The icon of a toolbar command, chosen by its caption: the desktop icon theme's icon when it has
+// one, else a standard icon for the common commands, else a coloured badge with a shape for the
+// review commands (通过, 退回, 撤回, 作废) or with the caption's first character.
 LXQTUI_EXPORT QIcon toolbarIcon(const QString& caption, int size = 24);
+
+// The application's icon (lxclient and LxParamDesk windows), in every size shipped.
+LXQTUI_EXPORT QIcon applicationIcon();
 
 } // namespace lxqt

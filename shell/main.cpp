@@ -11,6 +11,7 @@
 #include <LxHttpChannel.h>
 #include <LxQtApplication.h>
 #include <LxQtDialogs.h>
+#include <LxQtIcons.h>
 #include <LxQtKeyring.h>
 #include <LxQtReport.h>
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("企业现金管理客户端"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     QApplication::setDesktopFileName(QStringLiteral("lxclient"));
+    QApplication::setWindowIcon(lxqt::applicationIcon());
 
     bool demoMode = false;
     for (const QString& argument : QApplication::arguments().mid(1)) {

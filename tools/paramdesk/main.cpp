@@ -3,6 +3,7 @@
 
 #include <LxQtApplication.h>
 #include <LxQtDialogs.h>
+#include <LxQtIcons.h>
 #include <LxQtKeyring.h>
 #include <LxQtRenderer.h>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("系统参数配置");
     QApplication::setApplicationDisplayName(title);
+    QApplication::setWindowIcon(lxqt::applicationIcon());
     lxui::Application::instance().title = title;
     lxqt::QtDialogs dialogs;
     lxfw::Services::dialogs = &dialogs;
