@@ -648,6 +648,7 @@ public:
 
     void syncEdit(lxui::Edit* edit, QLineEdit* line) {
         line->setReadOnly(edit->readOnly());
+        showReadOnlyLook(line, edit->readOnly());
         line->setEchoMode(edit->passwordMask() ? QLineEdit::Password : QLineEdit::Normal);
         QString shown = edit->text();
         if (auto* number = dynamic_cast<lxui::NumberEdit*>(edit); number && !number->focused())
@@ -810,6 +811,7 @@ public:
         if (auto* edit = dynamic_cast<lxui::Memo*>(control)) {
             auto* text = static_cast<QPlainTextEdit*>(widget);
             text->setReadOnly(edit->readOnly());
+            showReadOnlyLook(text, edit->readOnly());
             const QString shown = toWidgetLines(edit->text());
             if (text->toPlainText() != shown) text->setPlainText(shown);
         } else if (auto* select = dynamic_cast<lxui::CodeSelect*>(control)) {

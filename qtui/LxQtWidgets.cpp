@@ -1,5 +1,7 @@
 #include "LxQtWidgets.h"
 
+#include <QApplication>
+
 #include "LxText.h"
 
 #include <QCalendarWidget>
@@ -255,9 +257,17 @@ void DateEditWidget::showDate(const QDate& date, const QString& format) {
     if (line_->text() != text) line_->setText(text);
 }
 
+void showReadOnlyLook(QWidget* input, bool readOnly) {
+    const QPalette platform = QApplication::palette(input);
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, platform.color(readOnly ? QPalette::Window : QPalette::Base));
+    if (palette != input->palette()) input->setPalette(palette);
+}
+
 void DateEditWidget::setReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     line_->setReadOnly(readOnly);
+    showReadOnlyLook(line_, readOnly);
     button_->setEnabled(!readOnly);
 }
 

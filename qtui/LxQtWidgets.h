@@ -18,6 +18,10 @@ class QCalendarWidget;
 
 namespace lxqt {
 
+// Read-only inputs take the platform's read-only look: the window colour as background, so a
+// field that cannot be typed into does not look like one that can.
+LXQTUI_EXPORT void showReadOnlyLook(QWidget* input, bool readOnly);
+
 // Lays out a container's children the way the control set places them: aligned children take
 // the top, bottom, left and right strips of what is left, in that order, then one child fills
 // the rest (client); children without align sit at their bounds (relative to the container's

@@ -4,6 +4,7 @@
 #include "LxQtWidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,6 +160,22 @@ TEST_F(QtUiRenderer, NumberEditShowsItsDisplayFormatUnlessFocused) {
     EXPECT_TRUE(r->widgetFor(form->edtAccNo)->hasFocus());
     form->edtAmount->setBlank();
     EXPECT_EQ(line->text(), QString());
+}
+
+TEST_F(QtUiRenderer, ReadOnlyFieldsLookReadOnly) {
+    SampleForm* form = nullptr;
+    auto* r = renderSample(form);
+    const QPalette platform = QApplication::palette();
+    auto base = [&](lxui::Control* control) {
+        return r->widgetFor(control)->palette().color(QPalette::Base);
+    };
+    for (lxui::Control* control : std::initializer_list<lxui::Control*>{form->edtAmount, form->memNote}) {
+        EXPECT_EQ(base(control), platform.color(QPalette::Base)) << control->name().toStdString();
+        control->setReadOnly(true);
+        EXPECT_EQ(base(control), platform.color(QPalette::Window)) << control->name().toStdString();
+        control->setReadOnly(false);
+        EXPECT_EQ(base(control), platform.color(QPalette::Base)) << control->name().toStdString();
+    }
 }
 
 TEST_F(QtUiRenderer, CodeChangesShowInTheWidgets) {
