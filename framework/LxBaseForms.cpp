@@ -229,6 +229,11 @@ TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& i
     for (ToolbarItem* hidden : {tbnUndo, tbnAbort, tbnFlow, tbsFlow, tbnExport, tbnImport, tbnVoucher})
         hidden->setVisible(false);
     OnCloseQuery = [this](Form* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    // Column widths the person dragged are kept with the column settings.
+    OnClose = [this](Form*, CloseAction&) {
+        if (ListGrid && !listGridLayout_.isEmpty() && LxGridColumnLayout(ListGrid) != listGridLayout_)
+            LxSaveGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
+    };
 }
 
 QString TfrmDockModuleBase::Init() {
@@ -305,6 +310,7 @@ void TfrmDockModuleBase::FormShow(Component* sender) {
         for (ToolbarItem* item : tbrMain->items())
             item->setEnabled(false);
     if (ListGrid) LxLoadGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
+    listGridLayout_ = LxGridColumnLayout(ListGrid);
 }
 
 bool TfrmDockModuleBase::IsEntryKind() const {

@@ -222,6 +222,7 @@ private:
     // A workflow command on TradeInfo: confirm, opinion, send, success box, to-do, close.
     void RunWorkflowCommand(const QString& action, const QString& actionName, bool askOpinion);
     QString dockCaption_;
+    QString listGridLayout_; // the list grid's column layout when shown
 };
 
 // An edit dialog shown modally. At the bottom it has the OK/cancel panel `pnlControl`: the

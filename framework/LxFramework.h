@@ -88,6 +88,12 @@ LXFRAMEWORK_EXPORT int LxLoadGridColumnSet(const QString& formKey, const QString
 // Applies the stored settings; AlwaysHide columns stay hidden whatever is stored.
 LXFRAMEWORK_EXPORT int LxLoadGridColumnDefaultSet(const QString& formKey, const QString& gridName,
                                                   lxui::Grid* grid);
+// Stores the grid's current order, shown columns and widths (widths dragged in the grid are
+// kept this way when the form closes).
+LXFRAMEWORK_EXPORT int LxSaveGridColumnDefaultSet(const QString& formKey, const QString& gridName,
+                                                  lxui::Grid* grid);
+// The grid's order, shown columns and widths as stored.
+LXFRAMEWORK_EXPORT QString LxGridColumnLayout(lxui::Grid* grid);
 // Exports the shown columns as the grid shows them, with the footer row, to an Excel (.xlsx)
 // or CSV file the person chooses. Cancelling is not a failure.
 LXFRAMEWORK_EXPORT int LxExportDataGridToFile(lxui::Grid* grid, QString& text, QString& detail,

@@ -112,9 +112,18 @@ int LxLoadGridColumnSet(const QString& formKey, const QString& gridName, Grid* g
         column->setVisible(choice.visible);
         if (choice.width > 0) column->setWidth(choice.width);
     }
+    return LxSaveGridColumnDefaultSet(formKey, gridName, grid);
+}
+
+int LxSaveGridColumnDefaultSet(const QString& formKey, const QString& gridName, Grid* grid) {
+    if (!grid) return -1;
     auto settings = readColumnSettings();
     settings[settingsKey(formKey, gridName)] = describeColumns(grid);
     return writeColumnSettings(settings) ? 0 : -1;
+}
+
+QString LxGridColumnLayout(Grid* grid) {
+    return grid ? describeColumns(grid) : QString();
 }
 
 // ---- report models ----

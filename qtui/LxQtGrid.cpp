@@ -358,10 +358,12 @@ void GridView::applyColumns() {
         if (lxui::GridColumn* column = model_->columnAt(section);
             header->sectionSize(section) != column->width())
             header->resizeSection(section, column->width());
-    const int sortSection = sortColumn_ ? model_->sectionOf(sortColumn_) : -1;
+    const lxui::GridColumn* sorted = grid_->sortedColumn();
+    const int sortSection = sorted ? model_->sectionOf(sorted) : -1;
     header->setSortIndicatorShown(sortSection >= 0);
     if (sortSection >= 0)
-        header->setSortIndicator(sortSection, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+        header->setSortIndicator(sortSection,
+                                 grid_->sortedAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     applyingWidths_ = false;
     footer_->setVisible(grid_->showFooter);
     footer_->update();
@@ -370,9 +372,7 @@ void GridView::applyColumns() {
 void GridView::headerClicked(int section) {
     lxui::GridColumn* column = model_->columnAt(section);
     if (!grid_ || !column) return;
-    sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
-    sortColumn_ = column;
-    grid_->sortByColumn(column, sortAscending_);
+    grid_->sortByColumn(column, column == grid_->sortedColumn() ? !grid_->sortedAscending() : true);
     flush();
 }
 

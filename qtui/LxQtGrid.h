@@ -83,8 +83,6 @@ private:
     bool footerDirty_ = false;
     bool flushing_ = false;
     bool applyingWidths_ = false;
-    const lxui::GridColumn* sortColumn_ = nullptr;
-    bool sortAscending_ = true;
 };
 
 } // namespace lxqt

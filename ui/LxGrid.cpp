@@ -382,6 +382,7 @@ void Grid::deleteRow(int row) {
 }
 
 void Grid::clearRows() {
+    sortedColumn_ = nullptr; // new rows come in the server's order
     rows_.clear();
     selected_.clear();
     arena_.clear();
@@ -627,6 +628,8 @@ void Grid::sortByColumn(const GridColumn* column, bool ascending) {
     // The same row stays selected; only its position moved.
     selectedRow_ = newSelected;
     selectionAnchor_ = newSelected;
+    sortedColumn_ = column;
+    sortedAscending_ = ascending;
     rowsChanged();
 }
 

@@ -164,6 +164,9 @@ public:
     // Stable sort by a column, compared as its kind (numbers by value, dates by date, text by
     // text, check boxes unticked first).
     void sortByColumn(const GridColumn* column, bool ascending = true);
+    // The column the rows were last sorted by (null once the rows are cleared for a refill).
+    const GridColumn* sortedColumn() const { return sortedColumn_; }
+    bool sortedAscending() const { return sortedAscending_; }
 
     // ---- updates ----
     // Between begin and end no change is reported to the view; end reports the rows once.
@@ -211,6 +214,8 @@ private:
     size_t garbage_ = 0;
     std::vector<uint8_t> selected_;
     int selectedRow_ = -1;
+    const GridColumn* sortedColumn_ = nullptr;
+    bool sortedAscending_ = true;
     int selectionAnchor_ = -1;
     int updateDepth_ = 0;
     bool pendingRowsChange_ = false;

@@ -124,6 +124,10 @@ TEST_F(QtUiGrid, AHeaderClickSortsThroughTheGridAndASecondClickReverses) {
     Q_EMIT header->sectionClicked(section("colAmount"));
     EXPECT_EQ(text(0, section("colAmount")), QStringLiteral("0.00")) << "numbers by value";
     EXPECT_EQ(text(1, section("colAmount")), QStringLiteral("1.50"));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    fill(20); // a new query refills the grid in the server's order
+    renderer->flush();
+    EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
 TEST_F(QtUiGrid, SelectionGoesBothWaysWithCtrlAndShift) {

@@ -520,6 +520,16 @@ TEST_F(SpineTest, ColumnSettingsAreStoredPerFormAndNeverShowAlwaysHiddenColumns)
     EXPECT_FALSE(again->colCurrCode->shown());
 }
 
+TEST_F(SpineTest, AColumnWidthDraggedInTheGridIsKeptWhenTheFormCloses) {
+    TfrmSpine* form = openSpine(QStringLiteral("900002"));
+    form->colAccNo->setWidth(222); // what the grid view does when the person drags the border
+    form->tbnClose->click();
+    processMessages();
+    TfrmSpine* again = openSpine(QStringLiteral("900002"));
+    EXPECT_EQ(again->colAccNo->width(), 222);
+    EXPECT_TRUE(again->colAccNo->shown());
+}
+
 TEST_F(SpineTest, OpeningAnotherFunctionPassesTheRecordAndReleasesIt) {
     struct Opener : TfrmSpine {
         using TfrmSpine::TfrmSpine;
