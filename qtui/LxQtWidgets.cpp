@@ -100,8 +100,33 @@ QSize AlignLayout::sizeHint() const {
     return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
+// What must stay visible: the strips and placed controls at their size, the client part at a
+// small size (a dock area smaller than this scrolls).
 QSize AlignLayout::minimumSize() const {
-    return {0, 0};
+    constexpr int kClientMinimum = 80;
+    int absoluteWidth = 0, absoluteHeight = 0;
+    int stripHeight = 0, stripWidth = 0;
+    bool client = false;
+    for (const Entry& entry : entries_) {
+        if (entry.item->isEmpty()) continue;
+        const lxui::Align align = entry.control ? entry.control->align() : lxui::Align::None;
+        const QSize size = preferred(entry);
+        if (align == lxui::Align::Top || align == lxui::Align::Bottom) {
+            stripHeight += size.height();
+        } else if (align == lxui::Align::Left || align == lxui::Align::Right) {
+            stripWidth += size.width();
+        } else if (align == lxui::Align::Client) {
+            client = true;
+        } else {
+            const lxui::Rect b = entry.control ? entry.control->bounds() : lxui::Rect{};
+            absoluteWidth = std::max(absoluteWidth, b.left + size.width());
+            absoluteHeight = std::max(absoluteHeight, b.top + size.height());
+        }
+    }
+    const int clientSize = client ? kClientMinimum : 0;
+    const QMargins m = contentsMargins();
+    return QSize(std::max(absoluteWidth, stripWidth + clientSize) + m.left() + m.right(),
+                 std::max(absoluteHeight, stripHeight + clientSize) + m.top() + m.bottom());
 }
 
 void AlignLayout::setGeometry(const QRect& rect) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -304,15 +305,23 @@ void MainWindow::dockForm(lxui::Form& form) {
     if (!entry || !entry->renderer || !entry->widget) {
         std::erase_if(docked_, [](const Docked& d) { return d.token.expired() || !d.widget; });
         lxqt::FormRenderer* renderer = lxqt::FormRenderer::render(form, tabs_);
-        docked_.push_back({&form, form.lifeToken(), renderer->widget(), renderer});
+        // A form larger than the tab scrolls rather than cutting off its fields.
+        auto* page = new QScrollArea(tabs_);
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        page->setWidget(renderer->widget());
+        docked_.push_back({&form, form.lifeToken(), page, renderer});
         entry = &docked_.back();
-        QWidget* widget = renderer->widget();
+        QWidget* widget = page;
         lxui::Form* formPtr = &form;
         // A hidden form leaves its tab; showing it again docks it again (through the show hook).
         connect(renderer, &lxqt::FormRenderer::formVisibilityChanged, this, [this, widget](bool visible) {
             if (!visible) removeFormTab(widget);
         });
-        connect(renderer, &lxqt::FormRenderer::formGone, this, [this, widget] { removeFormTab(widget); });
+        connect(renderer, &lxqt::FormRenderer::formGone, this, [this, widget] {
+            removeFormTab(widget);
+            widget->deleteLater();
+        });
         connect(renderer, &lxqt::FormRenderer::captionChanged, this, [this, formPtr, widget](const QString&) {
             if (!dockedOf(formPtr)) return;
             if (const int index = tabs_->indexOf(widget); index >= 0)

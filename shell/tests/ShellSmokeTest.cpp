@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -119,6 +120,10 @@ protected:
         settle(form);
         const QString tabText = window->tabs()->tabText(index);
         EXPECT_FALSE(tabText.isEmpty());
+        // The tab scrolls a form larger than the dock area instead of cutting off its fields.
+        auto* page = qobject_cast<QScrollArea*>(window->tabs()->widget(index));
+        EXPECT_TRUE(page && page->widget() && page->widget()->minimumSizeHint().height() > 100)
+            << pictureName.toStdString();
         EXPECT_TRUE(lxqt::renderFormToPng(*form, pngPath(pictureName))) << pictureName.toStdString();
         const int tabs = window->tabs()->count();
         EXPECT_TRUE(window->closeTab(index)) << pictureName.toStdString() << "\n"
