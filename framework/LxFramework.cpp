@@ -147,7 +147,9 @@ QString lxfw::insecureConnectionWarning(const TLxSysConfig& config) {
 void lxfw::reportClearedSecrets(const TLxSysConfig& config) {
     if (config.ClearedSecrets().isEmpty()) return;
     LxMessageInformation(
-        QStringLiteral("保存的%1无法取回（密钥文件或系统密钥环中的密码丢失或被替换），已清除，请在系统参数配置中重新输入。")
+        QStringLiteral(
+            "保存的%"
+            "1无法取回（密钥文件或系统密钥环中的密码丢失或被替换），已清除，请在系统参数配置中重新输入。")
             .arg(config.ClearedSecrets().join(QStringLiteral("、"))),
         true);
 }
@@ -534,6 +536,31 @@ int lxfw::LxLogout(QString& text, QString& detail) {
     Session::instance().clear();
     if (gLxSysConfig) gLxSysConfig->SessionId.clear();
     return result;
+}
+
+int lxfw::LxChangePassword(const QString& oldPassword, const QString& newPassword, const QString& repeated,
+                           QString& text, QString& detail) {
+    text.clear();
+    detail.clear();
+    if (oldPassword.isEmpty())
+        text = QStringLiteral("请输入原密码！");
+    else if (newPassword.size() < 6 || newPassword.size() > 20)
+        text = QStringLiteral("新密码长度必须为6到20位！");
+    else if (newPassword != repeated)
+        text = QStringLiteral("两次输入的新密码不一致！");
+    else if (newPassword == oldPassword)
+        text = QStringLiteral("新密码不能与原密码相同！");
+    if (!text.isEmpty()) return -1;
+    TLxXMLDoc doc;
+    LxInitXMLHead(doc, detail);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("000003"));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("old_password"), oldPassword);
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("new_password"), newPassword);
+    if (exchange(doc, text, detail, false) < 0) {
+        if (text == QStringLiteral("交易处理失败！")) text = QStringLiteral("修改密码失败！");
+        return -1;
+    }
+    return 0;
 }
 
 int lxfw::LxLoadTodoList(TLxStrQuery& todo, QString& text, QString& detail) {

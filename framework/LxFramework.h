@@ -196,6 +196,10 @@ LXFRAMEWORK_EXPORT int LxLogin(const QString& corpCode, const QString& userCode,
                                QString& text, QString& detail);
 // Ends the session on the server (the client exits or another user logs in).
 LXFRAMEWORK_EXPORT int LxLogout(QString& text, QString& detail);
+// Changes the logged-in user's password ("000003"). The new one is typed twice; it must differ
+// from the old one and have 6 to 20 characters. Neither is ever logged.
+LXFRAMEWORK_EXPORT int LxChangePassword(const QString& oldPassword, const QString& newPassword,
+                                        const QString& repeated, QString& text, QString& detail);
 // Reloads the to-do list of the logged-in user.
 LXFRAMEWORK_EXPORT int LxLoadTodoList(TLxStrQuery& todo, QString& text, QString& detail);
 // Fetches a trade's saved request and details (for opening it from the to-do list).

@@ -75,6 +75,25 @@ void logout(TradeContext& ctx) {
     ctx.db.run("DELETE FROM session WHERE token_hash = ?", sha256Hex(ctx.request.head("session_id")));
 }
 
+// "000003": the logged-in user's new password, after the old one is checked. Sessions stay.
+void changePassword(TradeContext& ctx) {
+    const std::string oldPassword = ctx.request.required("old_password", "原密码");
+    const std::string newPassword = ctx.request.required("new_password", "新密码");
+    if (newPassword.size() < 6 || newPassword.size() > 20 * 4)
+        throw TradeError(ret::kBadField, "新密码长度必须为6到20位！");
+    Stmt who =
+        ctx.db.query("SELECT pwd_salt, pwd_hash, pwd_iter FROM users WHERE corp_code = ? AND user_code = ?",
+                     ctx.session.corpCode, ctx.session.userCode);
+    if (!who.step() ||
+        !verifyPassword(oldPassword, {who.text(0), who.text(1), static_cast<int>(who.int64(2))}))
+        throw TradeError(ret::kBadLogin, "原密码错误！");
+    if (newPassword == oldPassword) throw TradeError(ret::kBadField, "新密码不能与原密码相同！");
+    const PasswordHash hash = hashPassword(newPassword, ctx.options.passwordIterations);
+    ctx.db.run(
+        "UPDATE users SET pwd_salt = ?, pwd_hash = ?, pwd_iter = ? WHERE corp_code = ? AND user_code = ?",
+        hash.saltHex, hash.hashHex, hash.iterations, ctx.session.corpCode, ctx.session.userCode);
+}
+
 // "000030": corporations a bank-side user may work for.
 void corpChooser(TradeContext& ctx) {
     if (!ctx.session.bankSide) throw TradeError(ret::kForbidden, "只有银行端用户可以选择企业！");
@@ -206,6 +225,7 @@ void registerSystemTrades(TradeRegistry& registry) {
     registry.addSeed("system", seedSystemData);
     registry.add("000001", "登录", login, false);
     registry.add("000002", "退出", logout);
+    registry.add("000003", "修改密码", changePassword);
     registry.add("000030", "企业选择", corpChooser);
     registry.add("000031", "账户选择", accountChooser);
     registry.add("200014", "企业账户查询", accountsOfCorps);

@@ -1,4 +1,5 @@
 #include "LxShellMainWindow.h"
+#include "LxShellSystem.h"
 
 #include <LxBaseForms.h>
 #include <LxHttpChannel.h>
@@ -11,8 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QSplitter>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -138,7 +139,25 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
     QAction* closeAll = system->addAction(QStringLiteral("关闭全部窗口"));
     connect(closeAll, &QAction::triggered, this, [this] { closeAllForms(); });
     system->addSeparator();
+    QAction* password = system->addAction(QStringLiteral("修改密码(&P)..."));
+    password->setObjectName(QStringLiteral("actChangePassword"));
+    connect(password, &QAction::triggered, this, [this] {
+        ChangePasswordDialog dialog(this);
+        dialog.exec();
+    });
+    QAction* logoutAction = system->addAction(QStringLiteral("注销(&L)"));
+    logoutAction->setObjectName(QStringLiteral("actLogout"));
+    connect(logoutAction, &QAction::triggered, this, [this] { logout(); });
+    system->addSeparator();
+    QAction* about = system->addAction(QStringLiteral("关于(&A)..."));
+    about->setObjectName(QStringLiteral("actAbout"));
+    connect(about, &QAction::triggered, this, [this] {
+        AboutDialog dialog(this);
+        dialog.exec();
+    });
+    // Quitting runs each form's own closing question (only a form with unsent changes asks).
     QAction* quit = system->addAction(QStringLiteral("退出(&X)"));
+    quit->setObjectName(QStringLiteral("actQuit"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     userLabel_ = new QLabel(this);
@@ -378,6 +397,16 @@ bool MainWindow::closeTab(int index) {
         return true;
     }
     return false;
+}
+
+bool MainWindow::logout() {
+    if (!closeAllForms()) return false; // a form kept its unsent changes
+    QString text;
+    QString detail;
+    lxfw::LxLogout(text, detail);
+    loggedOut_ = true;
+    close();
+    return true;
 }
 
 bool MainWindow::closeAllForms() {

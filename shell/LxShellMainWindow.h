@@ -50,6 +50,10 @@ public:
     bool closeTab(int index);
     // Closes every docked form; false when one refused.
     bool closeAllForms();
+    // 注销: closes every form (each asks about unsent changes), ends the session and closes the
+    // window; the program then shows the login again. False when a form refused to close.
+    bool logout();
+    bool loggedOut() const { return loggedOut_; }
 
     // The docked form of a tab (null for the to-do list's tab).
     lxui::Form* formAt(int index) const;
@@ -95,6 +99,7 @@ private:
     QLabel* serverLabel_;
     QLabel* securityLabel_; // a lasting warning while the connection is not encrypted
     QTimer* statusTimer_;
+    bool loggedOut_ = false;
     std::vector<Docked> docked_;
     std::deque<TTradeSerialInfo> trades_; // CallerData of trades opened from the to-do list
 };

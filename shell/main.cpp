@@ -110,25 +110,27 @@ int main(int argc, char** argv) {
     packages.loadFolders(lxshell::PackageRegistry::defaultFolders());
 
     int result = 0;
-    {
+    bool showLogin = true;
+    bool firstSession = true;
+    // 注销 closes the main window and shows the login again; anything else ends the program.
+    while (showLogin) {
+        showLogin = false;
         lxshell::LoginDialog login(demoMode ? lxshell::demoUsers() : std::vector<lxshell::DemoUser>{});
-        if (login.exec() != QDialog::Accepted) {
-            lxfw::uninstallHttpTradeChannel();
-            lxfw::removeTempFiles();
-            return 0;
-        }
+        if (login.exec() != QDialog::Accepted) break;
         lxshell::MainWindow window(packages, channel);
         lxfw::Services::host = &window;
         application.showHook = [&window](lxui::Form& form) { window.dockForm(form); };
         window.showSession();
         window.show();
-        QTimer::singleShot(0, &window, [&packages] {
-            for (const lxshell::PackageFailure& failure : packages.failures())
-                LxMessageError(QStringLiteral("加载功能包 %1 失败！").arg(failure.name),
-                               QStringLiteral("%1\r\n%2").arg(failure.path, failure.reason));
-            if (packages.packages().empty())
-                LxMessageInformation(QStringLiteral("没有找到可用的功能包，功能菜单为空。"));
-        });
+        if (firstSession)
+            QTimer::singleShot(0, &window, [&packages] {
+                for (const lxshell::PackageFailure& failure : packages.failures())
+                    LxMessageError(QStringLiteral("加载功能包 %1 失败！").arg(failure.name),
+                                   QStringLiteral("%1\r\n%2").arg(failure.path, failure.reason));
+                if (packages.packages().empty())
+                    LxMessageInformation(QStringLiteral("没有找到可用的功能包，功能菜单为空。"));
+            });
+        firstSession = false;
         result = QApplication::exec();
         application.showHook = nullptr;
         application.destroyAllForms();
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
         QString logoutDetail;
         lxfw::LxLogout(logoutText, logoutDetail); // the session ends with the client
         lxfw::Services::host = nullptr;
+        showLogin = window.loggedOut();
     }
     lxqt::removeApplicationHooks();
     lxqt::removeSystemKeyring();

@@ -116,6 +116,33 @@ TEST_F(SandboxLogin, LogoutEndsTheSession) {
     EXPECT_EQ(trade("000010", who).code(), "2001");
 }
 
+TEST_F(SandboxLogin, AChangedPasswordReplacesTheOldOneForTheNextLogin) {
+    const Login who = login("1001", "maker1");
+    struct Case {
+        const char* oldPassword;
+        const char* newPassword;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"654321", "abc12345", "2002"}, // the old one is wrong
+        {"123456", "12345", "1005"},    // too short
+        {"123456", "123456", "1005"},   // unchanged
+        {"123456", "abc12345", "0000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            trade("000003", who, {{"old_password", c.oldPassword}, {"new_password", c.newPassword}}).code(),
+            c.code)
+            << c.oldPassword << " → " << c.newPassword;
+    EXPECT_EQ(trade("000010", who).code(), "0000") << "the session stays";
+    EXPECT_EQ(
+        trade("000001", {}, {{"corp_code", "1001"}, {"user_code", "maker1"}, {"password", "123456"}}).code(),
+        "2002");
+    EXPECT_EQ(trade("000001", {}, {{"corp_code", "1001"}, {"user_code", "maker1"}, {"password", "abc12345"}})
+                  .code(),
+              "0000");
+}
+
 TEST_F(SandboxLogin, BadRequestsGetErrorReplies) {
     const Login who = login("1001", "maker1");
 

@@ -5,6 +5,7 @@
 #include "LxShellLogin.h"
 #include "LxShellMainWindow.h"
 #include "LxShellPackages.h"
+#include "LxShellSystem.h"
 #include "ShellTestSupport.h"
 
 #include <LxBaseForms.h>
@@ -15,10 +16,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QScrollArea>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -182,6 +185,46 @@ TEST_F(ShellSmoke, LoginRefusalIsShownAndTheDemoUserLogsIn) {
         << status.toStdString();
     ASSERT_GE(window->functionTree()->topLevelItemCount(), 1);
     EXPECT_EQ(window->functionTree()->topLevelItem(0)->text(0), QStringLiteral("电子对账管理"));
+}
+
+TEST_F(ShellSmoke, TheSystemMenuChangesThePasswordShowsTheAboutBoxAndLogsOut) {
+    ASSERT_TRUE(login(QStringLiteral("1003"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    auto change = [&](const QString& oldPassword, const QString& newPassword, const QString& repeated) {
+        ChangePasswordDialog dialog(window);
+        dialog.oldEdit()->setText(oldPassword);
+        dialog.newEdit()->setText(newPassword);
+        dialog.repeatEdit()->setText(repeated);
+        const bool changed = dialog.tryChange();
+        EXPECT_TRUE(dialog.oldEdit()->text().isEmpty() && dialog.newEdit()->text().isEmpty());
+        return changed;
+    };
+    EXPECT_FALSE(change(demoPassword(), QStringLiteral("new-pass-1"), QStringLiteral("new-pass-2")));
+    EXPECT_EQ(dialogs.errors().back().text, QStringLiteral("两次输入的新密码不一致！"));
+    EXPECT_FALSE(
+        change(QStringLiteral("not-mine"), QStringLiteral("new-pass-1"), QStringLiteral("new-pass-1")));
+    EXPECT_TRUE(dialogs.errors().back().detail.contains(QStringLiteral("原密码错误！"))) << dialogs.log().toStdString();
+    ASSERT_TRUE(change(demoPassword(), QStringLiteral("new-pass-1"), QStringLiteral("new-pass-1")))
+        << dialogs.log().toStdString();
+    // Back to the demo password for the other tests; neither password ever reaches the log.
+    ASSERT_TRUE(change(QStringLiteral("new-pass-1"), demoPassword(), demoPassword()));
+    QFile log(LxGetConfigPath() + QStringLiteral("LxClient.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("new-pass-1"));
+
+    AboutDialog about(window);
+    about.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(about.grab().save(pngPath(QStringLiteral("about")), "PNG"));
+    EXPECT_TRUE(
+        about.findChild<QLabel*>(QStringLiteral("lblAbout"))->text().contains(QStringLiteral("LGPL-3.0")));
+    about.hide();
+
+    // 注销 closes the forms and the window and ends the session.
+    ASSERT_EQ(window->openFunction(QStringLiteral("585006")), 0);
+    EXPECT_TRUE(window->logout());
+    EXPECT_TRUE(window->loggedOut());
+    EXPECT_EQ(window->tabs()->count(), 1) << "only the to-do list stays";
+    EXPECT_FALSE(lxfw::Session::instance().loggedIn);
 }
 
 TEST_F(ShellSmoke, EveryFunctionOfTheTreeOpensDrawsAndCloses) {
