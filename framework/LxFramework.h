@@ -213,9 +213,9 @@ LXFRAMEWORK_EXPORT int LxWorkflowAction(TLxXMLDoc& doc, TLxStrQuery& query, cons
                                         const QString& action, const QString& opinion, QString& text,
                                         QString& detail);
 
-// The form-data snapshot of a form's named data controls, as stored in a request.
 // The URL LxOpenLink hands over for a link text, or an empty text when the link is refused.
 LXFRAMEWORK_EXPORT QString webLinkUrl(const QString& link);
+// The form-data snapshot of a form's named data controls, as stored in a request.
 LXFRAMEWORK_EXPORT void writeFormData(TLxXMLDoc& doc, lxui::Form& form);
 // Fills a grid from reply rows (the rule LxSubmitTrade applies).
 LXFRAMEWORK_EXPORT void fillGrid(lxui::Grid& grid, const TLxStrQuery& rows);

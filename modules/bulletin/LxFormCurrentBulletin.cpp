@@ -50,7 +50,6 @@ TfrmCurrentBulletin::TfrmCurrentBulletin() : Form(QStringLiteral("frmCurrentBull
     setCaption(QStringLiteral("最新公告信息"));
     setBounds(0, 0, 723, 393);
     fixedBorder = true;
-    defaultCloseAction = CloseAction::Hide;
 
     pnlPageCtrl = add<Panel>(QStringLiteral("pnlPageCtrl"));
     pnlPageCtrl->setAlign(Align::Top);
