@@ -352,21 +352,29 @@ int TfrmDockModuleBase::QueryData(QString& message, QString& detail) {
 int TfrmDockModuleBase::RunQuery(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields,
                                  Grid* grid, bool recordTrade, QString& message, QString& detail,
                                  bool waitOwnedByForm) {
+    return lxfw::runQuery(XmlDoc, StrQuery, waitOwnedByForm ? this : nullptr, trCode, appendFields, grid,
+                          recordTrade, message, detail);
+}
+
+int lxfw::runQuery(TLxXMLDoc& doc, TLxStrQuery& query, Form* waitOwner, const QString& trCode,
+                   const std::function<void(TLxXMLDoc&)>& appendFields, Grid* grid, bool recordTrade,
+                   QString& message, QString& detail) {
     message.clear();
     detail.clear();
-    Form* owner = waitOwnedByForm ? this : Application::instance().mainForm;
-    if (LxMessageProcessInit(owner, QString::fromUtf8(kWaitText), detail, waitOwnedByForm, false, 0, 0,
-                             false) < 0) {
+    const bool ownedByForm = waitOwner != nullptr;
+    Form* owner = ownedByForm ? waitOwner : Application::instance().mainForm;
+    if (LxMessageProcessInit(owner, QString::fromUtf8(kWaitText), detail, ownedByForm, false, 0, 0, false) <
+        0) {
         message = QStringLiteral("加载系统等待窗体出错！");
         return -1;
     }
     int result = -1;
-    if (LxInitXMLHead(XmlDoc, detail) < 0) {
+    if (LxInitXMLHead(doc, detail) < 0) {
         message = QStringLiteral("初始化报文头出错！");
     } else {
-        XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
-        if (appendFields) appendFields(XmlDoc);
-        result = LxSubmitTrade(XmlDoc, StrQuery, message, detail, grid, true, nullptr, recordTrade);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), trCode);
+        if (appendFields) appendFields(doc);
+        result = LxSubmitTrade(doc, query, message, detail, grid, true, nullptr, recordTrade);
     }
     QString freeDetail;
     if (LxMessageProcessFree(freeDetail) < 0) {

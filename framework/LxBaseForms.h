@@ -301,6 +301,14 @@ int loadModalDialog(const QString& funcName, TActionKind kind, TRecord& record, 
     return result;
 }
 
+// The steps of a query, shared by module forms and plain windows: the wait window (owned by
+// `waitOwner`, or over the application's main window when null), the request head, "tr_code",
+// the body from `appendFields`, the trade sent with its reply rows into `grid`, the wait window
+// released in every case. 0 on success, -1 with (message, detail) otherwise.
+LXFRAMEWORK_EXPORT int runQuery(TLxXMLDoc& doc, TLxStrQuery& query, lxui::Form* waitOwner,
+                                const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields,
+                                lxui::Grid* grid, bool recordTrade, QString& message, QString& detail);
+
 struct FunctionEntry {
     const char* code;
     TActionKind kind;

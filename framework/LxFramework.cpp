@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 #include <algorithm>
 
 #include <QFileInfo>
@@ -263,6 +264,28 @@ void LxSetNextTabFocus(lxui::Control* control) {
 int LxLoadModule(TModuleInfo* info) {
     if (!info || !lxfw::Services::host) return 0;
     return lxfw::Services::host->loadModule(info);
+}
+
+QString lxfw::webLinkUrl(const QString& link) {
+    const QString text = lxui::trimmed(link);
+    if (text.isEmpty()) return {};
+    // fromUserInput turns a bare host into http and a path into file:, which is refused.
+    const QUrl url = QUrl::fromUserInput(text);
+    if (!url.isValid()) return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return url.path().isEmpty() ? QString() : url.toString(QUrl::FullyEncoded);
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
+    if (url.host().isEmpty()) return {};
+    return url.toString(QUrl::FullyEncoded);
+}
+
+int LxOpenLink(const QString& link) {
+    if (lxui::trimmed(link).isEmpty()) return -1;
+    const QString url = lxfw::webLinkUrl(link);
+    if (!url.isEmpty() && dialogs() && dialogs()->openLink(url)) return 0;
+    LxMessageInformation(QStringLiteral("无法打开链接【%1】，请确保路径或Internet地址正确！").arg(link));
+    return -1;
 }
 
 // ---- log ----

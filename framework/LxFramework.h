@@ -136,6 +136,13 @@ LXFRAMEWORK_EXPORT void LxWriteLog(TLogType type, const QString& text, const QSt
 LXFRAMEWORK_EXPORT void LxSetNextTabFocus(lxui::Control* control);
 // Opens a function through the host (which routes the code to the serving package).
 LXFRAMEWORK_EXPORT int LxLoadModule(TModuleInfo* info);
+// Opens a link (a bulletin's address) through the desktop: the trimmed text must be an http,
+// https or mailto address (a bare host name gets "http://"); paths, file: and every other
+// scheme are refused, since a path handed to the desktop would run the program it names.
+// A refused or failed link shows "无法打开链接【%s】，请确保路径或Internet地址正确！" with
+// the text. Returns 0 when the link was opened, -1 otherwise (an empty text opens nothing
+// and shows nothing).
+LXFRAMEWORK_EXPORT int LxOpenLink(const QString& link);
 
 // ---- accounts and corporations ----
 
@@ -210,6 +217,8 @@ LXFRAMEWORK_EXPORT int LxWorkflowAction(TLxXMLDoc& doc, TLxStrQuery& query, cons
                                         const QString& action, const QString& opinion, QString& text,
                                         QString& detail);
 
+// The URL LxOpenLink hands over for a link text, or an empty text when the link is refused.
+LXFRAMEWORK_EXPORT QString webLinkUrl(const QString& link);
 // The form-data snapshot of a form's named data controls, as stored in a request.
 LXFRAMEWORK_EXPORT void writeFormData(TLxXMLDoc& doc, lxui::Form& form);
 // Fills a grid from reply rows (the rule LxSubmitTrade applies).

@@ -53,6 +53,9 @@ public:
     // The column chooser; returns false when cancelled, else `columns` holds the new order,
     // visibility and widths.
     virtual bool chooseColumns(const QString& title, std::vector<ColumnChoice>& columns) = 0;
+    // Opens a web or mail address (http, https or mailto, already checked by LxOpenLink) with
+    // the desktop's handler, as one URL and never through a shell; false when it failed.
+    virtual bool openLink(const QString& url) = 0;
     // Asks for a line of text (an opinion on a rejection); false when cancelled.
     virtual bool inputText(const QString& title, const QString& prompt, QString& text) {
         (void)title;

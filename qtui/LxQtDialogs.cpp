@@ -424,6 +424,10 @@ int QtDialogs::chooseRow(const QString& title, const QStringList& headers,
     return dialog.chosenRow();
 }
 
+bool QtDialogs::openLink(const QString& url) {
+    return lxqt::openLink(url);
+}
+
 bool QtDialogs::chooseColumns(const QString& title, std::vector<lxfw::ColumnChoice>& columns) {
     ColumnChooserDialog dialog(title, columns, dialogParent());
     if (dialog.exec() != QDialog::Accepted) return false;

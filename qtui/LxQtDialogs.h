@@ -98,6 +98,7 @@ public:
     int chooseRow(const QString& title, const QStringList& headers,
                   const std::vector<QStringList>& rows) override;
     bool chooseColumns(const QString& title, std::vector<lxfw::ColumnChoice>& columns) override;
+    bool openLink(const QString& url) override;
 
     // The wait window while it is open (tests).
     QWidget* waitWindow() const { return wait_; }

@@ -58,9 +58,11 @@ std::string requiredDate(const Request& request, const char* name, const char* l
     return value;
 }
 
-// A number of the request body within [low, high]; 1005 otherwise.
+// A paging number within [low, high]; 1005 otherwise. The client sends "from_line" and "count"
+// in the request head; a body field of the same name is read when the head has none.
 int boundedNumber(const Request& request, const char* name, const char* label, int low, int high) {
-    const std::string text = request.required(name, label);
+    const std::string inHead = request.head(name);
+    const std::string text = inHead.empty() ? request.required(name, label) : inHead;
     bool digits = !text.empty() && text.size() <= 9;
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';

@@ -88,6 +88,11 @@ bool ScriptedDialogs::inputText(const QString&, const QString&, QString& text) {
     return true;
 }
 
+bool ScriptedDialogs::openLink(const QString& url) {
+    openedLinks << url;
+    return !failOpenLink;
+}
+
 void ScriptedDialogs::showRows(const QString& title, const QStringList&,
                                const std::vector<QStringList>& rows) {
     shownRows.emplace_back(title, rows);

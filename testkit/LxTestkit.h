@@ -48,6 +48,8 @@ public:
     int waitOpen = 0;  // how many wait windows were opened
     int waitClose = 0; // and closed
     std::vector<std::pair<QString, std::vector<QStringList>>> shownRows;
+    QStringList openedLinks;   // the URLs handed to openLink, in order
+    bool failOpenLink = false; // the desktop cannot open a link
 
     void information(const QString& text, bool emphasis) override;
     int question(const QString& text, bool defaultNo) override;
@@ -61,6 +63,7 @@ public:
                   const std::vector<QStringList>& rows) override;
     bool chooseColumns(const QString& title, std::vector<lxfw::ColumnChoice>& columns) override;
     bool inputText(const QString& title, const QString& prompt, QString& text) override;
+    bool openLink(const QString& url) override;
     void showRows(const QString& title, const QStringList& headers,
                   const std::vector<QStringList>& rows) override;
 

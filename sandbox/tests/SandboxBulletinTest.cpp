@@ -39,8 +39,13 @@ protected:
         EXPECT_EQ(r.code(), "0000") << r.msg();
         return r.rows();
     }
+    // As the client sends it: the paging numbers in the head.
     ReplyDoc page(const Login& who, const std::string& fromLine, const std::string& count = "20") {
-        return trade("200600", who, {{"from_line", fromLine}, {"count", count}, {"end_date", kToday}}, "2");
+        std::string xml = buildRequest("200600", who, {{"end_date", kToday}}, "2");
+        const std::string head = "<head>";
+        xml.insert(xml.find(head) + head.size(),
+                   "<from_line>" + fromLine + "</from_line><count>" + count + "</count>");
+        return send(xml);
     }
     Login bank;
     int files_ = 0;
@@ -72,6 +77,9 @@ TEST_F(SandboxBulletin, BulletinsInForceComePageByPageNewestFirst) {
     for (const auto& [fromLine, count] : outOfRange)
         EXPECT_EQ(page(firm, fromLine, count).code(), "1005") << fromLine << " / " << count;
     EXPECT_EQ(page(firm, "1", "100").rows().size(), 23u);
+    const ReplyDoc inBody =
+        trade("200600", firm, {{"from_line", "21"}, {"count", "20"}, {"end_date", kToday}}, "2");
+    EXPECT_EQ(inBody.rows().size(), 3u) << "the body form is read too";
 }
 
 TEST_F(SandboxBulletin, TheMaintenanceQueryListsTheBulletinsIssuedInARange) {

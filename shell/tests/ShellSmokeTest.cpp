@@ -231,6 +231,15 @@ TEST_F(ShellSmoke, EveryFunctionOfTheTreeOpensDrawsAndCloses) {
     ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
     QTreeWidget* tree = window->functionTree();
     QStringList opened;
+    // A function shown modally (the latest bulletins) opens no tab: it is drawn where it runs.
+    auto& app = lxui::Application::instance();
+    auto modalRunner = app.modalRunner;
+    QString modalCode;
+    bool modalDrawn = false;
+    app.modalRunner = [&modalCode, &modalDrawn](lxui::Form& form) {
+        modalDrawn = lxqt::renderFormToPng(form, pngPath(modalCode));
+        return static_cast<int>(lxui::mrCancel);
+    };
     for (int g = 0; g < tree->topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = tree->topLevelItem(g);
         for (int i = 0; i < group->childCount(); ++i) {
@@ -238,16 +247,23 @@ TEST_F(ShellSmoke, EveryFunctionOfTheTreeOpensDrawsAndCloses) {
             const QString code = item->data(0, Qt::UserRole + 1).toString();
             dialogs.boxes.clear();
             const int tabs = window->tabs()->count();
+            modalCode = code;
+            modalDrawn = false;
             Q_EMIT tree->itemActivated(item, 0);
-            ASSERT_EQ(window->tabs()->count(), tabs + 1) << code.toStdString() << "\n"
-                                                         << dialogs.log().toStdString();
-            const QString tabText = drawAndClose(code);
-            EXPECT_EQ(tabText, item->text(0));
+            if (modalDrawn) {
+                EXPECT_EQ(window->tabs()->count(), tabs) << code.toStdString();
+            } else {
+                ASSERT_EQ(window->tabs()->count(), tabs + 1) << code.toStdString() << "\n"
+                                                             << dialogs.log().toStdString();
+                const QString tabText = drawAndClose(code);
+                EXPECT_EQ(tabText, item->text(0));
+            }
             EXPECT_TRUE(dialogs.errors().empty()) << code.toStdString() << "\n"
                                                   << dialogs.log().toStdString();
             opened << code;
         }
     }
+    app.modalRunner = modalRunner;
     EXPECT_GE(opened.size(), 4) << opened.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -473,5 +489,64 @@ TEST_F(ShellSmoke, TermDepositsAreAdjustedAndReviewedInTheirForms) {
     EXPECT_EQ(review->find<TLxCodeSelect>(QStringLiteral("edtNewAsAccNo"))->text(), chosen);
     EXPECT_FALSE(review->find<lxui::Edit>(QStringLiteral("edtNewAsAccName"))->text().isEmpty());
     drawAndClose(QStringLiteral("checker1-514003"));
+    EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+}
+
+TEST_F(ShellSmoke, TheBulletinListItsDialogAndTheViewerDraw) {
+    ASSERT_TRUE(login(QStringLiteral("0000"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    if (!packages->packageFor(QStringLiteral("100600"))) GTEST_SKIP() << "LxNoticeBoard is not built";
+    auto& app = lxui::Application::instance();
+    auto modalRunner = app.modalRunner;
+    QString picture;
+    QSize size;
+    int drawn = 0;
+    app.modalRunner = [&](lxui::Form& form) {
+        settle(nullptr);
+        if (lxqt::renderFormToPng(form, pngPath(picture), size)) ++drawn;
+        return static_cast<int>(lxui::mrCancel);
+    };
+
+    // The list in the entry kind (opened on today's bulletins, then a month) and in the query kind.
+    for (const char* code : {"100600", "200602"}) {
+        ASSERT_EQ(window->openFunction(QString::fromLatin1(code)), 0);
+        auto* list = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+        ASSERT_NE(list, nullptr);
+        settle(list);
+        auto* start = list->find<lxui::DateEdit>(QStringLiteral("dteStartDate"));
+        start->setDate(start->date().addDays(-30));
+        ASSERT_TRUE(list->tbnQuery->click());
+        ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+        auto* grid = list->find<lxui::Grid>(QStringLiteral("grdList"));
+        ASSERT_GE(grid->rowCount(), 10);
+        grid->setSelectedRow(0);
+        EXPECT_TRUE(lxqt::renderFormToPng(*list, pngPath(QStringLiteral("bulletin-list-%1").arg(code))));
+        if (QString::fromLatin1(code) == QStringLiteral("100600")) {
+            // The edit dialog: new and change, drawn where they would run modally, then cancelled.
+            size = QSize(560, 400);
+            picture = QStringLiteral("bulletin-edit-new");
+            list->tbnAdd->click();
+            picture = QStringLiteral("bulletin-edit-change");
+            list->tbnEdit->click();
+        }
+        EXPECT_TRUE(window->closeTab(window->tabOf(list))) << dialogs.log().toStdString();
+        settle(nullptr);
+    }
+
+    // The viewer opens no tab; from it, the view of one bulletin.
+    size = QSize();
+    picture = QStringLiteral("bulletin-viewer");
+    const int tabs = window->tabs()->count();
+    app.modalRunner = [&](lxui::Form& form) {
+        auto* grid = form.find<lxui::Grid>(QStringLiteral("grdList"));
+        const bool viewer = grid != nullptr;
+        if (lxqt::renderFormToPng(form, pngPath(viewer ? picture : QStringLiteral("bulletin-edit-view"))))
+            ++drawn;
+        if (viewer && grid->rowCount() > 0) grid->userDblClickCell(0, 0); // runs the view dialog here
+        return static_cast<int>(lxui::mrCancel);
+    };
+    EXPECT_EQ(window->openFunction(QStringLiteral("200600")), 0);
+    app.modalRunner = modalRunner;
+    EXPECT_EQ(window->tabs()->count(), tabs);
+    EXPECT_EQ(drawn, 4);
     EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
 }

@@ -25,6 +25,7 @@ public:
     };
     std::vector<Box> boxes;
     std::deque<int> answers;
+    QStringList openedLinks;
 
     void information(const QString& text, bool) override {
         boxes.push_back({QStringLiteral("information"), text, {}});
@@ -40,6 +41,10 @@ public:
     QString openFileName(const QString&, const QString&) override { return {}; }
     int chooseRow(const QString&, const QStringList&, const std::vector<QStringList>&) override { return -1; }
     bool chooseColumns(const QString&, std::vector<lxfw::ColumnChoice>&) override { return false; }
+    bool openLink(const QString& url) override {
+        openedLinks << url;
+        return true;
+    }
 
     std::vector<Box> errors() const {
         std::vector<Box> result;

@@ -583,3 +583,56 @@ assert sheet.column_dimensions['A'].width >= 10
     ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
+
+TEST_F(FrameworkTest, OnlyWebAndMailLinksReachTheDesktop) {
+    struct Case {
+        QString link;
+        QString opened; // empty: refused with the box
+    };
+    const Case cases[] = {
+        {QStringLiteral(" https://www.bank.example/notice?id=1&x=2 "),
+         QStringLiteral("https://www.bank.example/notice?id=1&x=2")},
+        {QStringLiteral("http://bank.example/公告"),
+         QStringLiteral("http://bank.example/%E5%85%AC%E5%91%8A")},
+        {QStringLiteral("www.bank.example/bill"), QStringLiteral("http://www.bank.example/bill")},
+        {QStringLiteral("mailto:service@bank.example"), QStringLiteral("mailto:service@bank.example")},
+        {QStringLiteral("/usr/share/doc/annual-check.pdf"), {}},
+        {QStringLiteral("file:///usr/bin/xterm"), {}},
+        {QStringLiteral("javascript:alert(1)"), {}},
+        {QStringLiteral("C:\\Windows\\notepad.exe"), {}},
+        {QStringLiteral("\\\\server\\share\\run.bat"), {}},
+        {QStringLiteral("ftp://bank.example/a"), {}},
+        {QStringLiteral("http://"), {}},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        dialogs.openedLinks.clear();
+        const int result = LxOpenLink(c.link);
+        if (c.opened.isEmpty()) {
+            EXPECT_EQ(result, -1) << c.link.toStdString();
+            EXPECT_TRUE(dialogs.openedLinks.isEmpty()) << c.link.toStdString();
+            EXPECT_EQ(
+                dialogs.log(),
+                QStringList{QStringLiteral("information: 无法打开链接【%1】，请确保路径或Internet地址正确！")
+                                .arg(c.link)})
+                << c.link.toStdString();
+        } else {
+            EXPECT_EQ(result, 0) << c.link.toStdString();
+            EXPECT_EQ(dialogs.openedLinks, QStringList{c.opened});
+            EXPECT_TRUE(dialogs.boxes.empty()) << c.link.toStdString();
+        }
+    }
+
+    // Nothing to open shows nothing; a desktop that cannot open the link says so.
+    dialogs.clear();
+    dialogs.openedLinks.clear();
+    EXPECT_EQ(LxOpenLink(QStringLiteral("  ")), -1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(dialogs.openedLinks.isEmpty());
+    dialogs.failOpenLink = true;
+    EXPECT_EQ(LxOpenLink(QStringLiteral("https://bank.example")), -1);
+    EXPECT_EQ(dialogs.openedLinks.size(), 1);
+    EXPECT_EQ(
+        dialogs.texts(Box::Information),
+        QStringList{QStringLiteral("无法打开链接【https://bank.example】，请确保路径或Internet地址正确！")});
+}

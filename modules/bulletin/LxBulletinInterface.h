@@ -1,0 +1,11 @@
+#pragma once
+// The bulletin package: entry point and function codes. The bulletin handed between its forms
+// is the framework's TBulletinManageInfo.
+
+#include <LxBaseForms.h>
+
+// The package's function codes and the list query's trade code ("|"-separated).
+extern const char* const kBulletinFunctionCodes;
+
+LX_MODULE_EXPORT int LoadModule(TModuleInfo* info, bool* flag);
+LX_MODULE_EXPORT const char* LxPackageComments();
