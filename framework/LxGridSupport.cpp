@@ -362,5 +362,8 @@ int LxExportDataGridToFile(Grid* grid, QString& text, QString& detail, const QSt
         lxfw::Services::dialogs->saveFileName(QStringLiteral("导出数据"), QStringLiteral("导出数据.xlsx"),
                                               QStringLiteral("Excel 文件 (*.xlsx);;CSV 文件 (*.csv)"));
     if (fileName.isEmpty()) return 0;
-    return LxExportGridToNamedFile(grid, fileName, text, detail);
+    const int result = LxExportGridToNamedFile(grid, fileName, text, detail);
+    if (result == 0 && lxfw::Services::host)
+        lxfw::Services::host->showStatusMessage(QStringLiteral("数据已导出到 %1").arg(fileName));
+    return result;
 }

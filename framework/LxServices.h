@@ -99,6 +99,8 @@ public:
     virtual int loadModule(TModuleInfo* info) = 0;
     // A workflow trade changed: refresh the to-do list.
     virtual void refreshTodo(const TTradeSerialInfo& trade) = 0;
+    // A short note for the status bar ("已导出到 …").
+    virtual void showStatusMessage(const QString& text) { (void)text; }
 };
 
 class LXFRAMEWORK_EXPORT ReportPrinter {

@@ -1,5 +1,8 @@
 #include "LxQtApplication.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "LxQtRenderer.h"
 
 #include <QApplication>
@@ -120,6 +123,20 @@ void installApplicationHooks(bool showFormsAsWindows) {
         });
     };
     if (showFormsAsWindows) app.showHook = [](lxui::Form& form) { showFormWindow(form); };
+}
+
+bool installChineseTranslations() {
+    if (!QCoreApplication::instance()) return false;
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(loaded)) {
+        delete loaded;
+        return false;
+    }
+    translator = loaded;
+    return true;
 }
 
 void removeApplicationHooks() {

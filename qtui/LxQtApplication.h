@@ -22,6 +22,10 @@ class FormRenderer;
 // released forms are delivered from the Qt loop). With `showFormsAsWindows`, `showHook` shows
 // each form as a window of its own (showFormWindow); a host that docks forms installs its own.
 LXQTUI_EXPORT void installApplicationHooks(bool showFormsAsWindows = true);
+// Loads Qt's own Chinese texts (file dialogs, standard buttons) when the installation has them;
+// returns whether it did.
+LXQTUI_EXPORT bool installChineseTranslations();
+
 // Removes what installApplicationHooks installed.
 LXQTUI_EXPORT void removeApplicationHooks();
 

@@ -2,8 +2,12 @@
 
 #include "LxQtApplication.h"
 
+#include <LxFramework.h>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,7 +17,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -409,12 +415,45 @@ int QtDialogs::closeWaitWindow(QString&) {
     return 0;
 }
 
+namespace {
+
+// The folder file dialogs start in: the last one chosen (kept beside the configuration), else
+// the person's documents folder.
+QString fileDialogsFile() {
+    return LxGetConfigPath() + QStringLiteral("LastFolder.txt");
+}
+
+QString startFolder() {
+    QFile file(fileDialogsFile());
+    const QString last =
+        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberFolder(const QString& chosenFile) {
+    if (chosenFile.isEmpty()) return;
+    LxCreateDirectory(LxGetConfigPath());
+    QSaveFile file(fileDialogsFile());
+    const QByteArray folder = QFileInfo(chosenFile).absolutePath().toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(folder) == folder.size()) file.commit();
+}
+
+} // namespace
+
 QString QtDialogs::saveFileName(const QString& title, const QString& suggestedName, const QString& filter) {
-    return QFileDialog::getSaveFileName(dialogParent(), title, suggestedName, qtFileFilter(filter));
+    const QString chosen = QFileDialog::getSaveFileName(
+        dialogParent(), title, QDir(startFolder()).filePath(suggestedName), qtFileFilter(filter));
+    rememberFolder(chosen);
+    return chosen;
 }
 
 QString QtDialogs::openFileName(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(dialogParent(), title, QString(), qtFileFilter(filter));
+    const QString chosen =
+        QFileDialog::getOpenFileName(dialogParent(), title, startFolder(), qtFileFilter(filter));
+    rememberFolder(chosen);
+    return chosen;
 }
 
 int QtDialogs::chooseRow(const QString& title, const QStringList& headers,

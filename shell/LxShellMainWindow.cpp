@@ -440,6 +440,10 @@ void MainWindow::refreshTodo(const TTradeSerialInfo& trade) {
 
 // ---- status bar ----
 
+void MainWindow::showStatusMessage(const QString& text) {
+    statusBar()->showMessage(text, 15000);
+}
+
 void MainWindow::updateStatus() {
     if (!gLxSysConfig) return;
     const TLxSysConfig& config = *gLxSysConfig;

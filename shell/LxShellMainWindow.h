@@ -69,6 +69,7 @@ public:
     void dockCaptionChanged(lxui::Form& form, const QString& caption) override;
     int loadModule(TModuleInfo* info) override;
     void refreshTodo(const TTradeSerialInfo& trade) override;
+    void showStatusMessage(const QString& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     lxfw::Services::dialogs = &dialogs;
     lxfw::Services::printer = &printer;
     lxqt::installApplicationHooks(false);
-    lxqt::installSystemKeyring(); // saved passwords: the keyring when one answers, else the key file
+    lxqt::installChineseTranslations(); // Qt's own dialogs in Chinese
+    lxqt::installSystemKeyring();       // saved passwords: the keyring when one answers, else the key file
 
     lxshell::DemoEnvironment demo;
     if (demoMode) {

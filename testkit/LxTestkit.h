@@ -156,6 +156,8 @@ public:
     void dockCaptionChanged(lxui::Form& form, const QString& caption) override;
     int loadModule(TModuleInfo* info) override;
     void refreshTodo(const TTradeSerialInfo& trade) override;
+    void showStatusMessage(const QString& text) override { statusMessages.push_back(text); }
+    std::vector<QString> statusMessages;
 };
 
 // ---- the test environment ----

@@ -3,8 +3,12 @@
 #include "LxQtDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -127,4 +131,46 @@ TEST_F(QtUiDialogs, TheRowChooserFiltersAndReturnsTheOriginalRow) {
     dialog.setFilter(QString());
     dialog.table()->selectRow(1);
     EXPECT_EQ(dialog.chosenRow(), 1);
+}
+
+TEST_F(QtUiDialogs, FileDialogsSpeakChineseStartInDocumentsAndRememberTheLastFolder) {
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's translations are not installed";
+    EXPECT_TRUE(installChineseTranslations());
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME"),
+                     oldConfig = qgetenv("LX_CONFIG_DIR");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    qputenv("LX_CONFIG_DIR", QFile::encodeName(home.filePath(QStringLiteral("lxclient/"))));
+    QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    QDir(home.path()).mkpath(QStringLiteral("Exports"));
+    QtDialogs dialogs;
+    auto choose = [&](const QString& file) {
+        QString started;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            started = dialog->directory().absolutePath();
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const QString chosen =
+            dialogs.saveFileName(QStringLiteral("导出数据"), QStringLiteral("导出数据.xlsx"),
+                                 QStringLiteral("Excel 文件 (*.xlsx)"));
+        EXPECT_EQ(chosen, file);
+        return started;
+    };
+    EXPECT_EQ(choose(home.filePath(QStringLiteral("Exports/a.xlsx"))),
+              home.filePath(QStringLiteral("Documents")));
+    EXPECT_EQ(choose(home.filePath(QStringLiteral("Exports/b.xlsx"))),
+              home.filePath(QStringLiteral("Exports")))
+        << "the last folder is remembered";
+    qputenv("HOME", oldHome);
+    oldXdg.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldXdg);
+    oldConfig.isNull() ? qunsetenv("LX_CONFIG_DIR") : qputenv("LX_CONFIG_DIR", oldConfig);
 }

@@ -407,9 +407,12 @@ TEST_F(SpineTest, ExportWritesTheShownColumnsOrReportsItsFailure) {
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
               QStringLiteral("选择,账号,币种,金额\r\n√,6222000011,人民币,100.10\r\n,\"'=cmd,x\",美元,0."
                              "20\r\n,记录数: 2,,合计: 100.30\r\n"));
+    EXPECT_EQ(host.statusMessages, std::vector<QString>{QStringLiteral("数据已导出到 ") + csv})
+        << "the status bar says where the file went";
     form->tbnExport->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("导出数据出错！"));
+    EXPECT_EQ(host.statusMessages.size(), 1u) << "a failed export says nothing there";
     form->tbnExport->click();
     EXPECT_GT(QFileInfo(configDir.path() + QStringLiteral("/out.xlsx")).size(), 0);
     EXPECT_EQ(dialogs.boxes.size(), 1u);

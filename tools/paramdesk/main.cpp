@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     lxqt::QtDialogs dialogs;
     lxfw::Services::dialogs = &dialogs;
     lxqt::installApplicationHooks(true);
-    lxqt::installSystemKeyring(); // saved passwords: the keyring when one answers, else the key file
+    lxqt::installChineseTranslations(); // Qt's own dialogs in Chinese
+    lxqt::installSystemKeyring();       // saved passwords: the keyring when one answers, else the key file
 
     QString text;
     if (LxSysInit(text) < 0) {
