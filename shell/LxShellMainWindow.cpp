@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSplitter>
@@ -27,7 +28,7 @@ namespace lxshell {
 
 namespace {
 
-enum TreeRole { CodeRole = Qt::UserRole + 1 };
+enum ItemRole { CodeRole = Qt::UserRole + 1, TodoRowRole };
 
 // The package's display name from the login's function list, else the shell's own.
 QString packageTitle(const lxfw::FunctionInfo& function) {
@@ -100,6 +101,15 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
     connect(open, &QAction::triggered, this, [this] {
         if (todo_->currentRow() >= 0) openTodoRow(todo_->currentRow());
     });
+    todoBar->addSeparator();
+    todoBar->addWidget(new QLabel(QStringLiteral(" 交易名称: "), todoBar));
+    todoFilter_ = new QLineEdit(todoBar);
+    todoFilter_->setObjectName(QStringLiteral("edtTodoFilter"));
+    todoFilter_->setPlaceholderText(QStringLiteral("输入交易名称筛选"));
+    todoFilter_->setClearButtonEnabled(true);
+    todoFilter_->setMaximumWidth(220);
+    connect(todoFilter_, &QLineEdit::textChanged, this, [this] { applyTodoFilter(); });
+    todoBar->addWidget(todoFilter_);
     todoLayout->addWidget(todoBar);
     auto* table = new TodoTable(todoPage_);
     todo_ = table;
@@ -120,6 +130,10 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
     todo_->setColumnWidth(3, 90);
     todo_->setColumnWidth(4, 100);
     todo_->setColumnWidth(5, 80);
+    // Server order (oldest first) until the person clicks a header, e.g. 滞留天数.
+    todo_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    todo_->horizontalHeader()->setSortIndicatorShown(true);
+    todo_->horizontalHeader()->setSectionsClickable(true);
     table->onOpen = [this](int row) { openTodoRow(row); };
     connect(todo_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openTodoRow(row); });
     todoLayout->addWidget(todo_);
@@ -222,6 +236,9 @@ int MainWindow::openFunction(const QString& funcCode) {
 
 void MainWindow::fillTodo() {
     const TLxStrQuery& rows = lxfw::Session::instance().todo;
+    // Rows are placed unsorted, then sorted as the person last chose (days waiting sort by number).
+    todo_->setSortingEnabled(false);
+    todo_->clearContents();
     todo_->setRowCount(rows.RowCount());
     auto field = [&rows](const char* name, int row) {
         return rows.GetFieldValue(QString::fromLatin1(name), row);
@@ -238,15 +255,32 @@ void MainWindow::fillTodo() {
                                    formatDate(field("entry_date", row)),
                                    field("days_pending", row)};
         for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            if (column == 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            auto* item = new QTableWidgetItem;
+            if (column == 5) {
+                item->setData(Qt::DisplayRole, cells[column].toInt());
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            } else {
+                item->setText(cells[column]);
+            }
             item->setToolTip(column == 0 ? field("func_code", row) : cells[column]);
+            if (column == 0) item->setData(TodoRowRole, row - 1); // the row of the to-do list it shows
             todo_->setItem(row - 1, column, item);
         }
     }
+    todo_->setSortingEnabled(true);
+    applyTodoFilter();
     tabs_->setTabText(tabs_->indexOf(todoPage_), rows.RowCount() > 0
                                                      ? QStringLiteral("待办事项 (%1)").arg(rows.RowCount())
                                                      : QStringLiteral("待办事项"));
+}
+
+void MainWindow::applyTodoFilter() {
+    const QString wanted = todoFilter_->text().trimmed();
+    for (int row = 0; row < todo_->rowCount(); ++row) {
+        const QTableWidgetItem* name = todo_->item(row, 0);
+        todo_->setRowHidden(row, !wanted.isEmpty() &&
+                                     !(name && name->text().contains(wanted, Qt::CaseInsensitive)));
+    }
 }
 
 bool MainWindow::reloadTodo(bool showErrors) {
@@ -266,8 +300,10 @@ bool MainWindow::reloadTodo(bool showErrors) {
     return true;
 }
 
-int MainWindow::openTodoRow(int row) {
+int MainWindow::openTodoRow(int tableRow) {
     const TLxStrQuery& rows = lxfw::Session::instance().todo;
+    const QTableWidgetItem* item = todo_->item(tableRow, 0);
+    const int row = item ? item->data(TodoRowRole).toInt() : -1;
     if (row < 0 || row >= rows.RowCount()) return 0;
     auto field = [&rows, row](const char* name) {
         return rows.GetFieldValue(QString::fromLatin1(name), row + 1);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
@@ -38,10 +39,10 @@ public:
 
     // Opens a function of the tree (FuncName from the function list).
     int openFunction(const QString& funcCode);
-    // Opens the trade of a to-do row: its TTradeSerialInfo, completed by the trade's details,
-    // is the CallerData of its function code. Returns LoadModule's result, -1 when the details
-    // could not be read.
-    int openTodoRow(int row);
+    // Opens the trade of a row of the to-do table as shown (sorted, filtered): its
+    // TTradeSerialInfo, completed by the trade's details, is the CallerData of its function code.
+    // Returns LoadModule's result, -1 when the details could not be read.
+    int openTodoRow(int tableRow);
     // Reloads the to-do list; a failure is shown as an error box when `showErrors`, else in the
     // status bar.
     bool reloadTodo(bool showErrors);
@@ -61,6 +62,7 @@ public:
 
     QTreeWidget* functionTree() const { return tree_; }
     QTableWidget* todoTable() const { return todo_; }
+    QLineEdit* todoFilter() const { return todoFilter_; }
     QTabWidget* tabs() const { return tabs_; }
     QString statusText() const;
 
@@ -83,6 +85,8 @@ private:
     };
     void buildFunctionTree();
     void fillTodo();
+    // Hides the to-do rows whose trade name does not contain the filter text.
+    void applyTodoFilter();
     void updateStatus();
     void removeFormTab(QWidget* widget);
     Docked* dockedOf(const lxui::Form* form);
@@ -94,6 +98,7 @@ private:
     QTabWidget* tabs_;
     QWidget* todoPage_;
     QTableWidget* todo_;
+    QLineEdit* todoFilter_;
     QLabel* userLabel_;
     QLabel* corpLabel_;
     QLabel* dateLabel_;

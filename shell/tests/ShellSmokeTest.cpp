@@ -202,7 +202,8 @@ TEST_F(ShellSmoke, TheSystemMenuChangesThePasswordShowsTheAboutBoxAndLogsOut) {
     EXPECT_EQ(dialogs.errors().back().text, QStringLiteral("两次输入的新密码不一致！"));
     EXPECT_FALSE(
         change(QStringLiteral("not-mine"), QStringLiteral("new-pass-1"), QStringLiteral("new-pass-1")));
-    EXPECT_TRUE(dialogs.errors().back().detail.contains(QStringLiteral("原密码错误！"))) << dialogs.log().toStdString();
+    EXPECT_TRUE(dialogs.errors().back().detail.contains(QStringLiteral("原密码错误！")))
+        << dialogs.log().toStdString();
     ASSERT_TRUE(change(demoPassword(), QStringLiteral("new-pass-1"), QStringLiteral("new-pass-1")))
         << dialogs.log().toStdString();
     // Back to the demo password for the other tests; neither password ever reaches the log.
@@ -317,6 +318,33 @@ TEST_F(ShellSmoke, TradesOfTheToDoListOpenForTheirNextStep) {
                                                   << dialogs.log().toStdString();
         }
         EXPECT_GE(opened, 1) << user << " has no " << expected << " in the to-do list";
+    }
+
+    // The to-do list filters by trade name and sorts by days waiting; a sorted row opens its own trade.
+    QTableWidget* table = window->todoTable();
+    auto shownRows = [table] {
+        int shown = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            shown += table->isRowHidden(row) ? 0 : 1;
+        return shown;
+    };
+    window->todoFilter()->setText(QStringLiteral("没有这种交易"));
+    EXPECT_EQ(shownRows(), 0);
+    window->todoFilter()->setText(table->item(0, 0)->text().left(2));
+    EXPECT_GE(shownRows(), 1);
+    window->todoFilter()->clear();
+    EXPECT_EQ(shownRows(), table->rowCount());
+    table->sortItems(5, Qt::DescendingOrder);
+    for (int row = 1; row < table->rowCount(); ++row)
+        EXPECT_GE(table->item(row - 1, 5)->data(Qt::DisplayRole).toInt(),
+                  table->item(row, 5)->data(Qt::DisplayRole).toInt());
+    const QString serial = table->item(table->rowCount() - 1, 1)->text();
+    if (packages->packageFor(table->item(table->rowCount() - 1, 0)->toolTip())) {
+        ASSERT_EQ(window->openTodoRow(table->rowCount() - 1), 0) << dialogs.log().toStdString();
+        auto* form = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->TradeInfo.SerialNo, serial);
+        drawAndClose(QStringLiteral("todo-sorted"));
     }
 
     // A picture of the whole window: the checker's to-do list beside the function tree, with a
