@@ -1,5 +1,7 @@
 #include "LxBaseForms.h"
 
+#include <map>
+
 using namespace lxui;
 
 namespace {
@@ -675,10 +677,26 @@ void TfrmDockModuleBase::ExecFlowClick() {
         LxMessageError(message, detail);
         return;
     }
+    // Each step in words, whatever the server calls it.
+    static const std::map<QString, QString> kActionWords = {
+        {QStringLiteral("entry"), QStringLiteral("录入")},
+        {QStringLiteral("rework"), QStringLiteral("修改")},
+        {QStringLiteral("submit"), QStringLiteral("提交")},
+        {QStringLiteral("check"), QStringLiteral("复核")},
+        {QStringLiteral("uncheck"), QStringLiteral("复核退回")},
+        {QStringLiteral("approve"), QStringLiteral("审批")},
+        {QStringLiteral("reject"), QStringLiteral("审批退回")},
+        {QStringLiteral("withdraw"), QStringLiteral("撤回")},
+        {QStringLiteral("abort"), QStringLiteral("作废")}};
     std::vector<QStringList> lines;
     for (int row = 1; row <= rows.RowCount(); ++row) {
         auto field = [&](const char* name) { return rows.GetFieldValue(QString::fromLatin1(name), row); };
-        lines.push_back({field("step"), field("action"), field("user"), field("time"), field("opinion"),
+        const auto word = kActionWords.find(field("action"));
+        const QString action = word != kActionWords.end()        ? word->second
+                               : !field("action_name").isEmpty() ? field("action_name")
+                                                                 : field("action");
+        const QString person = lxui::trimmed(field("user") + QLatin1Char(' ') + field("user_name"));
+        lines.push_back({field("step"), action, person, field("time"), field("opinion"),
                          LxGetTradeStatName(field("jnl_stat"))});
     }
     if (lxfw::Services::dialogs)

@@ -116,6 +116,15 @@ TEST_F(ReconcileEndToEnd, BalanceConfirmationGoesThroughTheWorkflowIntoTheResult
     auto* approver = open<TAccBalCheckEdit>(LoadModule, trade.FuncCode, &trade);
     ASSERT_NE(approver, nullptr);
     EXPECT_EQ(approver->cbbCheckResult->text(), QStringLiteral("不符"));
+    // The flow history names each step in words with the person's code and name.
+    approver->tbnFlow->click();
+    ASSERT_EQ(dialogs.shownRows.size(), 1u) << dialogs.log().join('\n').toStdString();
+    const std::vector<QStringList>& history = dialogs.shownRows[0].second;
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0][1], QStringLiteral("录入"));
+    EXPECT_TRUE(history[0][2].startsWith(QStringLiteral("maker1 "))) << history[0][2].toStdString();
+    EXPECT_EQ(history[1][1], QStringLiteral("复核"));
+    EXPECT_TRUE(history[1][2].startsWith(QStringLiteral("checker1 "))) << history[1][2].toStdString();
     review(approver, approver->tbnAuditing, QStringLiteral("交易状态：交易成功"));
 
     login("1004", "maker1");
