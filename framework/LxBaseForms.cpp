@@ -622,11 +622,22 @@ bool TfrmModuleBase::FailCheck(const QString& message, Control* focus) {
 void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString& actionName,
                                             bool askOpinion) {
     if (LxMessageQuestion(QStringLiteral("您确定要%1该交易吗？").arg(actionName), 0) != lxfw::IdYes) return;
+    // A return needs its reason (the maker reads it in the flow history); an approval may carry
+    // an opinion. Both travel with the action and are kept by the server.
+    const bool reasonRequired = action == QStringLiteral("uncheck") || action == QStringLiteral("reject");
     QString opinion;
     if (askOpinion && lxfw::Services::dialogs &&
-        !lxfw::Services::dialogs->inputText(actionName, QStringLiteral("请输入%1意见：").arg(actionName),
+        !lxfw::Services::dialogs->inputText(actionName,
+                                            reasonRequired
+                                                ? QStringLiteral("请输入退回原因：")
+                                                : QStringLiteral("请输入%1意见（可不填）：").arg(actionName),
                                             opinion))
         return;
+    opinion = lxui::trimmed(opinion);
+    if (reasonRequired && opinion.isEmpty()) {
+        LxMessageInformation(QStringLiteral("退回时必须填写退回原因！"));
+        return;
+    }
     QString message;
     QString detail;
     TLxStrQuery rows;
@@ -649,13 +660,13 @@ void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString
 }
 
 void TfrmDockModuleBase::ExecCheckClick() {
-    RunWorkflowCommand(QStringLiteral("check"), QStringLiteral("复核通过"), false);
+    RunWorkflowCommand(QStringLiteral("check"), QStringLiteral("复核通过"), true);
 }
 void TfrmDockModuleBase::ExecUnCheckClick() {
     RunWorkflowCommand(QStringLiteral("uncheck"), QStringLiteral("复核退回"), true);
 }
 void TfrmDockModuleBase::ExecAuditingClick() {
-    RunWorkflowCommand(QStringLiteral("approve"), QStringLiteral("审批通过"), false);
+    RunWorkflowCommand(QStringLiteral("approve"), QStringLiteral("审批通过"), true);
 }
 void TfrmDockModuleBase::ExecUnAuditingClick() {
     RunWorkflowCommand(QStringLiteral("reject"), QStringLiteral("审批退回"), true);

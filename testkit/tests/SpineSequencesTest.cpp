@@ -487,6 +487,25 @@ TEST_F(SpineTest, WorkflowCommandsActOnTheTradeAndClose) {
     EXPECT_FALSE(isAlive(form));
 }
 
+TEST_F(SpineTest, AReturnNeedsItsReasonAndAnApprovalCarriesAnOptionalOpinion) {
+    TTradeSerialInfo info = trade();
+    TfrmSpine* form = openSpine(QStringLiteral("910001"), &info);
+    dialogs.answers = {lxfw::IdYes};
+    dialogs.inputs = {QStringLiteral("   ")};
+    form->tbnUnCheck->click();
+    EXPECT_EQ(channel.last(QStringLiteral("000020")), nullptr) << "nothing is sent without a reason";
+    EXPECT_EQ(dialogs.log().last(), QStringLiteral("information: 退回时必须填写退回原因！"));
+    EXPECT_TRUE(isAlive(form));
+
+    channel.succeed(QStringLiteral("000020"), info.SerialNo, QStringLiteral("2"));
+    dialogs.answers = {lxfw::IdYes};
+    dialogs.inputs = {QStringLiteral("同意")};
+    form->tbnCheck->click();
+    const SentRequest* sent = channel.last(QStringLiteral("000020"));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->body.back(), (std::pair<QString, QString>{"opinion", "同意"}));
+}
+
 TEST_F(SpineTest, ARefusedWorkflowCommandKeepsTheFormOpen) {
     TTradeSerialInfo info = trade();
     TfrmSpine* form = openSpine(QStringLiteral("910001"), &info);
