@@ -69,7 +69,7 @@ QString aboutText() {
                           "<li>SQLite（演示服务器）— 公有领域</li>"
                           "<li>cpp-httplib（演示服务器）— MIT</li>"
                           "<li>文泉驿微米黑字体 — Apache-2.0 / GPL-3.0</li></ul>")
-        .arg(QApplication::applicationDisplayName().toHtmlEscaped(), QApplication::applicationVersion(),
+        .arg(QStringLiteral("企业现金管理客户端"), QStringLiteral(LX_CLIENT_VERSION),
              QString::fromLatin1(qVersion()));
 }
 

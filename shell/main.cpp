@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lxclient"));
     QApplication::setApplicationDisplayName(QStringLiteral("企业现金管理客户端"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(LX_CLIENT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("lxclient"));
     QApplication::setWindowIcon(lxqt::applicationIcon());
 

@@ -11,6 +11,7 @@
 #include <LxBaseForms.h>
 #include <LxHttpChannel.h>
 #include <LxQtApplication.h>
+#include <LxQtDialogs.h>
 #include <LxQtRenderer.h>
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace lxshell;
@@ -313,6 +315,25 @@ TEST_F(ShellSmoke, TradesOfTheToDoListOpenForTheirNextStep) {
             EXPECT_EQ(form->TradeInfo.SerialNo, todo.GetFieldValue(QStringLiteral("serial_no"), row + 1));
             EXPECT_FALSE(form->TradeInfo.SavedRequest.isEmpty()) << "the trade's details came along";
             if (funcCode == QString::fromLatin1(expected)) ++opened;
+            if (funcCode == QStringLiteral("585104")) {
+                // The flow history as the Qt dialog shows it: each step in words.
+                form->tbnFlow->click();
+                ASSERT_EQ(dialogs.shownRows.size(), 1u) << dialogs.log().toStdString();
+                const auto& shown = dialogs.shownRows[0];
+                ASSERT_FALSE(shown.rows.empty());
+                EXPECT_EQ(shown.rows[0][1], QStringLiteral("录入"));
+                lxqt::QtDialogs qtDialogs;
+                QTimer::singleShot(0, [] {
+                    for (int turn = 0; turn < 100 && !QApplication::activeModalWidget(); ++turn)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                    QWidget* box = QApplication::activeModalWidget();
+                    ASSERT_NE(box, nullptr);
+                    box->resize(760, 300);
+                    EXPECT_TRUE(box->grab().save(pngPath(QStringLiteral("flow-history")), "PNG"));
+                    box->close();
+                });
+                qtDialogs.showRows(shown.title, shown.headers, shown.rows);
+            }
             drawAndClose(QStringLiteral("%1-%2").arg(QString::fromLatin1(user), funcCode));
             EXPECT_TRUE(dialogs.errors().empty()) << funcCode.toStdString() << "\n"
                                                   << dialogs.log().toStdString();

@@ -26,6 +26,12 @@ public:
     std::vector<Box> boxes;
     std::deque<int> answers;
     QStringList openedLinks;
+    struct Rows {
+        QString title;
+        QStringList headers;
+        std::vector<QStringList> rows;
+    };
+    std::vector<Rows> shownRows; // what showRows was asked to show (a flow history)
 
     void information(const QString& text, bool) override {
         boxes.push_back({QStringLiteral("information"), text, {}});
@@ -41,6 +47,10 @@ public:
     QString openFileName(const QString&, const QString&) override { return {}; }
     int chooseRow(const QString&, const QStringList&, const std::vector<QStringList>&) override { return -1; }
     bool chooseColumns(const QString&, std::vector<lxfw::ColumnChoice>&) override { return false; }
+    void showRows(const QString& title, const QStringList& headers,
+                  const std::vector<QStringList>& rows) override {
+        shownRows.push_back({title, headers, rows});
+    }
     bool openLink(const QString& url) override {
         openedLinks << url;
         return true;
