@@ -525,6 +525,11 @@ public:
         if (event->type() == QEvent::FocusIn && !syncing && alive()) {
             auto it = focusOwners.find(watched);
             if (it != focusOwners.end() && !it->second->focused()) it->second->setFocus();
+            // Entering a number edit selects its number, so typing replaces "0.00" instead of
+            // appending to it.
+            if (it != focusOwners.end() && dynamic_cast<lxui::NumberEdit*>(it->second))
+                if (auto* line = qobject_cast<QLineEdit*>(watched))
+                    QTimer::singleShot(0, line, &QLineEdit::selectAll);
         } else if (event->type() == QEvent::KeyPress && alive()) {
             // Tab follows the form's own tab order.
             auto* key = static_cast<QKeyEvent*>(event);

@@ -157,6 +157,15 @@ TEST_F(QtUiRenderer, NumberEditShowsItsDisplayFormatUnlessFocused) {
     EXPECT_EQ(line->text(), QStringLiteral("1234567.50"));
     form->edtAccNo->setFocus(); // code moves the focus away
     EXPECT_EQ(line->text(), QStringLiteral("1,234,567.50"));
+    // The person clicks into the edit, types, and leaves it for another field.
+    line->setFocus();
+    QCoreApplication::processEvents(); // entering selects the number: typing replaces it
+    QTest::keyClicks(line, QStringLiteral("7654321.5"));
+    r->widgetFor(form->edtAccNo)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->edtAmount->value(), 7654321.5);
+    EXPECT_EQ(line->text(), QStringLiteral("7,654,321.50")) << "the display format is back";
+    form->edtAccNo->setFocus();
     EXPECT_TRUE(r->widgetFor(form->edtAccNo)->hasFocus());
     form->edtAmount->setBlank();
     EXPECT_EQ(line->text(), QString());
