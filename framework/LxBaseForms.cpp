@@ -1,12 +1,20 @@
 #include "LxBaseForms.h"
 
+#include "LxDataFile.h"
+
+#include <QFile>
+#include <algorithm>
 #include <map>
+#include <pugixml.hpp>
 
 using namespace lxui;
 
 namespace {
 const char kWaitText[] = "正在准备交易数据, 请稍候...";
-}
+const char kReviewMismatchText[] = "交易内容与服务器保存的不一致，不能处理该交易！";
+// The server's answer to an action on a trade that changed since it was opened.
+const char kStaleTradeCode[] = "3004";
+} // namespace
 
 // ---- TfrmBase ----
 
@@ -311,6 +319,10 @@ void TfrmDockModuleBase::FormShow(Component* sender) {
     if (!InitError.isEmpty())
         for (ToolbarItem* item : tbrMain->items())
             item->setEnabled(false);
+    const TActionKind kind = ActionKind();
+    if (InitError.isEmpty() &&
+        (kind == akView || kind == akCheck || kind == akApprove || kind == akSubmit || kind == akWithdraw))
+        VerifyReviewedEntry();
     if (ListGrid) LxLoadGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
     listGridLayout_ = LxGridColumnLayout(ListGrid);
 }
@@ -456,6 +468,36 @@ int TfrmDockModuleBase::WriteTradeDataFileUtf8(
     return 0;
 }
 
+int TfrmDockModuleBase::BuildEntryRequest(TLxXMLDoc& doc, QString& fileName, QString& message,
+                                          QString& detail) {
+    fileName.clear();
+    if (LxInitXMLHead(doc, detail) < 0) {
+        message = QStringLiteral("初始化报文头出错！");
+        return -1;
+    }
+    if (IsBatch()) {
+        fileName = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"));
+        QString errorText;
+        if (SaveTradeDataToFile(fileName, errorText) < 0) {
+            message = QStringLiteral("生成交易数据文件出错！");
+            detail = errorText;
+            return -1;
+        }
+    }
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), TradeCode());
+    if (ActionKind() == akModify) {
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_serial_no"), TradeInfo.SerialNo);
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_tr_acdt"), TradeInfo.TradeDate);
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("flowno"), TradeInfo.FlowNo);
+    }
+    AppendBodyFields(doc);
+    if (IsBatch()) {
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("1"));
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("file_name"), fileName);
+    }
+    return 0;
+}
+
 int TfrmDockModuleBase::SubmitData(QString& message, QString& detail) {
     message.clear();
     detail.clear();
@@ -465,38 +507,17 @@ int TfrmDockModuleBase::SubmitData(QString& message, QString& detail) {
     }
     int result = -1;
     if (ActionKind() == akSubmit) {
-        result = LxSubmitTrade(XmlDoc, TradeInfo, akSubmit, QString(), message, detail);
-    } else if (LxInitXMLHead(XmlDoc, detail) < 0) {
-        message = QStringLiteral("初始化报文头出错！");
+        if (!reviewMismatch_.isEmpty()) {
+            message = QString::fromUtf8(kReviewMismatchText);
+            detail = reviewMismatch_;
+        } else {
+            result = LxSubmitTrade(XmlDoc, TradeInfo, akSubmit, QString(), message, detail);
+            if (result < 0) AfterRefusedAction(XmlDoc);
+        }
     } else {
         QString fileName;
-        bool fileReady = true;
-        if (IsBatch()) {
-            fileName = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"));
-            QString errorText;
-            if (SaveTradeDataToFile(fileName, errorText) < 0) {
-                message = QStringLiteral("生成交易数据文件出错！");
-                detail = errorText;
-                fileReady = false;
-            }
-        }
-        if (fileReady) {
-            XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), TradeCode());
-            if (ActionKind() == akModify) {
-                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_serial_no"),
-                                       TradeInfo.SerialNo);
-                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_tr_acdt"),
-                                       TradeInfo.TradeDate);
-                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("flowno"), TradeInfo.FlowNo);
-            }
-            AppendBodyFields(XmlDoc);
-            if (IsBatch()) {
-                XmlDoc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"),
-                                           QStringLiteral("1"));
-                XmlDoc.AppendChildNode(QStringLiteral("body"), QStringLiteral("file_name"), fileName);
-            }
+        if (BuildEntryRequest(XmlDoc, fileName, message, detail) == 0)
             result = LxSubmitTrade(XmlDoc, StrQuery, message, detail, nullptr, true, this, true);
-        }
     }
     QString freeDetail;
     if (LxMessageProcessFree(freeDetail) < 0) {
@@ -621,6 +642,11 @@ bool TfrmModuleBase::FailCheck(const QString& message, Control* focus) {
 
 void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString& actionName,
                                             bool askOpinion) {
+    // What the reviewer sees differs from what would take effect: only the abort stays possible.
+    if (!reviewMismatch_.isEmpty() && action != QStringLiteral("abort")) {
+        LxMessageError(QString::fromUtf8(kReviewMismatchText), reviewMismatch_);
+        return;
+    }
     if (LxMessageQuestion(QStringLiteral("您确定要%1该交易吗？").arg(actionName), 0) != lxfw::IdYes) return;
     // A return needs its reason (the maker reads it in the flow history); an approval may carry
     // an opinion. Both travel with the action and are kept by the server.
@@ -643,6 +669,7 @@ void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString
     TLxStrQuery rows;
     if (lxfw::LxWorkflowAction(XmlDoc, rows, TradeInfo, action, opinion, message, detail) < 0) {
         LxMessageError(message, detail);
+        AfterRefusedAction(XmlDoc);
         return;
     }
     const QString status = XmlDoc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat"));
@@ -657,6 +684,138 @@ void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString
     Modified = false;
     LxUpdateTodoTaskStatus(TradeInfo);
     ExecCloseClick();
+}
+
+void TfrmDockModuleBase::DisableReviewCommands() {
+    for (ToolbarItem* item : {tbnCheck, tbnUnCheck, tbnAuditing, tbnUnAuditing, tbnSubmit, tbnUndo})
+        item->setEnabled(false);
+}
+
+void TfrmDockModuleBase::AfterRefusedAction(const TLxXMLDoc& reply) {
+    if (reply.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code")) !=
+        QLatin1String(kStaleTradeCode))
+        return;
+    DisableReviewCommands();
+    LxUpdateTodoTaskStatus(TradeInfo);
+}
+
+namespace {
+
+using Fields = std::vector<std::pair<QString, QString>>;
+
+// A value as the server reads it back: line ends as LF, a value of blanks only as empty.
+QString storedForm(QString value) {
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return value.trimmed().isEmpty() ? QString() : value;
+}
+
+// The lines of a data file's text, without line ends.
+QStringList fileLines(QString text) {
+    text.remove(QLatin1Char('\r'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString shown(const QString* value) {
+    return value ? QStringLiteral("“%1”").arg(*value) : QStringLiteral("（无）");
+}
+
+// The first difference between the entry the form builds and the stored one, empty when none.
+// The data file's name follows the request number, so only its presence is compared.
+QString firstDifference(const Fields& built, const QStringList& builtFile, const Fields& stored,
+                        const QStringList& storedFile) {
+    for (size_t i = 0; i < std::max(built.size(), stored.size()); ++i) {
+        const auto* b = i < built.size() ? &built[i] : nullptr;
+        const auto* s = i < stored.size() ? &stored[i] : nullptr;
+        if (b && s && b->first == s->first) {
+            const bool bothNamed =
+                b->first == QStringLiteral("file_name") && !b->second.isEmpty() && !s->second.isEmpty();
+            if (bothNamed || storedForm(b->second) == storedForm(s->second)) continue;
+        }
+        const QString name = b ? b->first : s->first;
+        const QString builtValue = b && b->first == name ? b->second : QString();
+        const QString storedValue = s && s->first == name ? s->second : QString();
+        return QStringLiteral("字段【%1】：窗体显示为%2，服务器保存为%3")
+            .arg(name, shown(b && b->first == name ? &builtValue : nullptr),
+                 shown(s && s->first == name ? &storedValue : nullptr));
+    }
+    for (qsizetype i = 0; i < std::max(builtFile.size(), storedFile.size()); ++i) {
+        const QString* b = i < builtFile.size() ? &builtFile[i] : nullptr;
+        const QString* s = i < storedFile.size() ? &storedFile[i] : nullptr;
+        if (b && s && *b == *s) continue;
+        const QString where =
+            i == 0 ? QStringLiteral("数据文件标题行") : QStringLiteral("数据文件第%1行").arg(i);
+        return QStringLiteral("%1：窗体显示为%2，服务器保存为%3").arg(where, shown(b), shown(s));
+    }
+    return {};
+}
+
+Fields bodyFields(const pugi::xml_node& body) {
+    Fields fields;
+    for (pugi::xml_node field : body.children())
+        if (field.type() == pugi::node_element)
+            fields.emplace_back(QString::fromUtf8(field.name()), QString::fromUtf8(field.text().get()));
+    return fields;
+}
+
+} // namespace
+
+void TfrmDockModuleBase::VerifyReviewedEntry() {
+    reviewMismatch_.clear();
+    // What the server stored: from the trade's details, else from its saved request.
+    Fields stored = TradeInfo.StoredBody;
+    QString storedFile = TradeInfo.StoredFile;
+    pugi::xml_document saved;
+    const QByteArray savedText = TradeInfo.SavedRequest.toUtf8();
+    saved.load_buffer(savedText.constData(), static_cast<size_t>(savedText.size()));
+    const pugi::xml_node root = saved.child("root");
+    if (!TradeInfo.StoredKnown) {
+        stored = bodyFields(root.child("body"));
+        storedFile = QString::fromUtf8(root.child("datafile").text().get());
+    }
+    // The kind the maker entered the trade in, as the snapshot records it.
+    const int entered = root.child("formdata").attribute("kind").as_int(akInput);
+    const auto entryKind = static_cast<TActionKind>(entered);
+    const bool knownKind =
+        entryKind == akNew || entryKind == akInput || entryKind == akRemove || entryKind == akModify;
+
+    Fields built;
+    QStringList builtFile;
+    QString problem;
+    if (!knownKind) {
+        problem = QStringLiteral("交易的录入方式【%1】无法识别").arg(entered);
+    } else {
+        // The form answers as the entry while it builds the request; nothing of this is sent.
+        const TActionKind reviewKind = actionKind_;
+        const bool wasModified = Modified;
+        actionKind_ = entryKind;
+        TLxXMLDoc doc;
+        QString fileName;
+        QString message;
+        QString detail;
+        try {
+            if (BuildEntryRequest(doc, fileName, message, detail) < 0)
+                problem = message + QStringLiteral("：") + detail;
+        } catch (const std::exception& e) {
+            problem = QString::fromUtf8(e.what());
+        }
+        actionKind_ = reviewKind;
+        Modified = wasModified;
+        if (!fileName.isEmpty()) {
+            QFile file(LxGetTempPath() + fileName);
+            if (file.open(QIODevice::ReadOnly)) builtFile = fileLines(lxfw::fromGbk(file.readAll()));
+            file.close();
+            file.remove();
+        }
+        built = bodyFields(doc.document()->child("root").child("body"));
+    }
+    if (problem.isEmpty()) problem = firstDifference(built, builtFile, stored, fileLines(storedFile));
+    if (problem.isEmpty()) return;
+    reviewMismatch_ = problem;
+    DisableReviewCommands();
+    LxMessageError(QString::fromUtf8(kReviewMismatchText), reviewMismatch_);
 }
 
 void TfrmDockModuleBase::ExecCheckClick() {

@@ -93,6 +93,8 @@ protected:
     void tmrCloseTimer(lxui::Component* sender) override;
 
 private:
+    // The docked base rebuilds a reviewed entry as the kind the maker entered it in.
+    friend class TfrmDockModuleBase;
     TModuleInfo moduleInfo_;
     TActionKind actionKind_;
 };
@@ -128,6 +130,11 @@ public:
     lxui::ToolbarItem* tbnClose;
 
     QString Init() override;
+
+    // In the review kinds (view, check, approve, submit, withdraw): empty while what the form
+    // shows, built into a request by the code a submission uses, equals what the server stored;
+    // otherwise the first difference, and the commands that act on the trade stay disabled.
+    const QString& ReviewMismatch() const { return reviewMismatch_; }
 
     // The caption of the dock site that hosts the form (the host shows it on the tab).
     QString DockSiteCaption() const { return dockCaption_; }
@@ -193,6 +200,11 @@ protected:
 
     void FormShow(lxui::Component* sender) override;
 
+    // The entry request as a submission builds it: head, the trade data file (written under
+    // LxGetTempPath() as `fileName`, empty when the entry has none), "tr_code", the rework fields,
+    // the form's own fields and the file's name. A review rebuilds it with the same code.
+    int BuildEntryRequest(TLxXMLDoc& doc, QString& fileName, QString& message, QString& detail);
+
     // Query, steps of the standard sequence: wait window, head, "tr_code", the body from
     // `appendFields`, submit into `grid`, release the wait window.
     int RunQuery(const QString& trCode, const std::function<void(TLxXMLDoc&)>& appendFields, lxui::Grid* grid,
@@ -221,8 +233,16 @@ protected:
 private:
     // A workflow command on TradeInfo: confirm, opinion, send, success box, to-do, close.
     void RunWorkflowCommand(const QString& action, const QString& actionName, bool askOpinion);
+    // Review kinds, after Init: the entry rebuilt from the refilled form against the stored one.
+    void VerifyReviewedEntry();
+    // Disables the commands that act on the trade (the abort and flow commands stay).
+    void DisableReviewCommands();
+    // A workflow action refused because the trade changed since it was opened: the to-do list is
+    // refreshed and this form, which shows an old version, acts no more.
+    void AfterRefusedAction(const TLxXMLDoc& reply);
     QString dockCaption_;
     QString listGridLayout_; // the list grid's column layout when shown
+    QString reviewMismatch_;
 };
 
 // An edit dialog shown modally. At the bottom it has the OK/cancel panel `pnlControl`: the

@@ -1,5 +1,6 @@
 // The form-data snapshot of a trade and filling grids from reply rows.
 
+#include "LxBaseForms.h"
 #include "LxFramework.h"
 
 #include <pugixml.hpp>
@@ -29,6 +30,9 @@ void lxfw::writeFormData(TLxXMLDoc& doc, Form& form) {
     pugi::xml_node root = doc.document()->child("root");
     root.remove_child("formdata");
     pugi::xml_node data = root.append_child("formdata");
+    // The kind the entry was made in: a review rebuilds the request the way this kind built it.
+    if (auto* module = dynamic_cast<TfrmModuleBase*>(&form))
+        data.append_attribute("kind").set_value(static_cast<int>(module->ActionKind()));
     for (const auto& component : form.components()) {
         Component* c = component.get();
         // Secrets stay out: what a masked edit holds, and controls marked as secret.

@@ -445,6 +445,8 @@ int lxfw::LxWorkflowAction(TLxXMLDoc& doc, TLxStrQuery& query, const TTradeSeria
     if (!history) {
         doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("action"), action);
         doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("opinion"), opinion);
+        // The version the user opened: the server refuses the action when the trade changed since.
+        doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("revision"), trade.Revision);
     }
     if (exchange(doc, text, detail, !history) < 0) return -1;
     query.assign(doc);
@@ -609,5 +611,15 @@ int lxfw::LxLoadTradeDetail(TTradeSerialInfo& trade, QString& text, QString& det
     if (!body("func_code").isEmpty()) trade.FuncCode = body("func_code");
     if (!body("jnl_stat").isEmpty()) trade.JnlStat = body("jnl_stat");
     if (!body("flowno").isEmpty()) trade.FlowNo = body("flowno");
+    trade.Revision = body("revision");
+    TLxStrQuery stored;
+    stored.assign(doc, QStringLiteral("stored_body"));
+    trade.StoredBody.clear();
+    for (int row = 1; row <= stored.RowCount(); ++row)
+        trade.StoredBody.emplace_back(stored.GetFieldValue(QStringLiteral("name"), row),
+                                      stored.GetFieldValue(QStringLiteral("value"), row));
+    trade.StoredFileName = body("stored_file_name");
+    trade.StoredFile = body("stored_file");
+    trade.StoredKnown = doc.ChildNodeIsExists(QStringLiteral("body"), QStringLiteral("stored_file"));
     return 0;
 }

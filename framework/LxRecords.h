@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The record that opens a function. Text fields are values: copying the record copies them;
@@ -53,6 +54,15 @@ struct TTradeSerialInfo {
     QString MakerCode;
     QString MakerName;
     QString EntryDate;
+    // The revision of the trade as it was opened; every workflow action names it, so an action
+    // on a trade changed since (another reviewer, a rework) is refused.
+    QString Revision;
+    // What the server stored and applies on approval: the body fields in order and the data
+    // file's text (LF line ends). Known only when the trade's details were loaded.
+    bool StoredKnown = false;
+    std::vector<std::pair<QString, QString>> StoredBody;
+    QString StoredFileName;
+    QString StoredFile;
 };
 
 struct TRepVariable {

@@ -17,8 +17,12 @@ struct Options {
     std::size_t maxFileBytes = 32u << 20;    // a data file larger than this is refused (HTTP 413)
     int sessionIdleSeconds = 30 * 60;        // a session unused this long expires
     int uploadKeepSeconds = 60 * 60;         // an upload no trade has taken is dropped after this
-    int passwordIterations = 100000;         // PBKDF2 rounds for the passwords seeded
-    long benchRows = 0;                      // > 0: the benchmark account holds this many transactions
+    int maxUploadsPerSession = 16;           // uploads a session may hold that no trade has taken
+    std::size_t maxUploadBytesPerSession = 64u << 20; // their bytes together
+    int maxElementDepth = 16;                         // nesting of a request's elements (root = 1)
+    int maxElements = 200000;                         // elements of a request, the form snapshot included
+    int passwordIterations = 100000;                  // PBKDF2 rounds for the passwords seeded
+    long benchRows = 0; // > 0: the benchmark account holds this many transactions
     // Stand-in for the phone: each verification code sent ("504057") is appended to this file.
     std::string smsOutbox;
     // The server's clock; tests replace it. The accounting date is its local date.

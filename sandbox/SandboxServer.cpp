@@ -60,7 +60,8 @@ bool SandboxServer::start(std::string& error) {
     d.files.set_payload_max_length(o.maxFileBytes);
     d.files.set_keep_alive_timeout(2);
     d.files.Put(R"(/lx/files/(.*))", [&d](const httplib::Request& req, httplib::Response& res) {
-        const UploadResult result = d.service.handleUpload(req.matches[1].str(), req.body);
+        const UploadResult result =
+            d.service.handleUpload(req.matches[1].str(), req.body, req.get_header_value("X-Lx-Session"));
         res.status = result.httpStatus;
         res.set_content(result.body, kXmlType);
     });

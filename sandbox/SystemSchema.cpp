@@ -1,5 +1,7 @@
 #include "SystemSchema.h"
 
+#include "Db.h"
+
 namespace lxsb {
 
 const char* const kSystemSchema = R"sql(
@@ -80,11 +82,20 @@ CREATE TABLE IF NOT EXISTS session (
     last_seen  INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS upload (
-    file_name TEXT PRIMARY KEY,
+    owner     TEXT NOT NULL,
+    file_name TEXT NOT NULL,
     data      BLOB NOT NULL,
     size      INTEGER NOT NULL,
     sha256    TEXT NOT NULL,
-    created   INTEGER NOT NULL
+    created   INTEGER NOT NULL,
+    PRIMARY KEY (owner, file_name)
+);
+CREATE TABLE IF NOT EXISTS request_reply (
+    owner   TEXT NOT NULL,
+    req_no  TEXT NOT NULL,
+    reply   TEXT NOT NULL,
+    created INTEGER NOT NULL,
+    PRIMARY KEY (owner, req_no)
 );
 CREATE TABLE IF NOT EXISTS trade (
     serial_no     TEXT PRIMARY KEY,
@@ -97,7 +108,8 @@ CREATE TABLE IF NOT EXISTS trade (
     jnl_stat      TEXT NOT NULL,
     saved_request TEXT NOT NULL,
     entry_time    INTEGER NOT NULL,
-    last_time     INTEGER NOT NULL
+    last_time     INTEGER NOT NULL,
+    revision      INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX IF NOT EXISTS trade_corp_stat ON trade(corp_code, jnl_stat);
 CREATE TABLE IF NOT EXISTS trade_step (
@@ -112,5 +124,19 @@ CREATE TABLE IF NOT EXISTS trade_step (
     PRIMARY KEY (serial_no, step)
 );
 )sql";
+
+void upgradeSystemSchema(Db& db) {
+    auto hasColumn = [&db](const char* table, const char* column) {
+        return db.scalar("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?", "0", std::string(table),
+                         std::string(column)) != "0";
+    };
+    if (!hasColumn("trade", "revision"))
+        db.execScript("ALTER TABLE trade ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;");
+    // Uploads of an earlier server belong to no session and are dropped.
+    if (!hasColumn("upload", "owner"))
+        db.execScript("DROP TABLE upload; CREATE TABLE upload (owner TEXT NOT NULL, file_name TEXT NOT NULL, "
+                      "data BLOB NOT NULL, size INTEGER NOT NULL, sha256 TEXT NOT NULL, created INTEGER NOT "
+                      "NULL, PRIMARY KEY (owner, file_name));");
+}
 
 } // namespace lxsb

@@ -9,6 +9,8 @@ namespace lxsb {
 class Db;
 
 extern const char* const kSystemSchema;
+// Brings a database written by an earlier server up to the current tables (run after the schemas).
+void upgradeSystemSchema(Db& db);
 // Writes the demo corporations, users, accounts, code tables and function list.
 void seedSystemData(Db& db, const Options& options);
 

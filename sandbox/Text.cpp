@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
@@ -102,7 +104,13 @@ DataFile parseDataFile(std::string_view text, bool crLf) {
         const bool hasCr = lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
         if (lf == std::string_view::npos || (crLf && !hasCr))
             throw TextError("数据文件格式错误：第" + std::to_string(lines.size() + 1) + "行未以回车换行结束");
-        lines.push_back(text.substr(0, hasCr ? lf - 1 : lf));
+        const std::size_t length = hasCr ? lf - 1 : lf;
+        if (length > kDataFileMaxLineBytes)
+            throw TextError("数据文件格式错误：第" + std::to_string(lines.size() + 1) + "行超过" +
+                            std::to_string(kDataFileMaxLineBytes) + "字节");
+        if (lines.size() > kDataFileMaxRows)
+            throw TextError("数据文件格式错误：记录超过" + std::to_string(kDataFileMaxRows) + "行");
+        lines.push_back(text.substr(0, length));
         text.remove_prefix(lf + 1);
     }
     if (lines.empty()) throw TextError("数据文件格式错误：缺少标题行");
@@ -110,7 +118,12 @@ DataFile parseDataFile(std::string_view text, bool crLf) {
     auto split = [](std::string_view line, std::size_t lineNo) {
         if (line.empty() || line.back() != '|')
             throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行未以“|”结束");
+        const auto count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
+        if (count > kDataFileMaxFields)
+            throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行字段超过" +
+                            std::to_string(kDataFileMaxFields) + "个");
         std::vector<std::string> values;
+        values.reserve(count);
         std::size_t start = 0;
         for (std::size_t pos = line.find('|'); pos != std::string_view::npos; pos = line.find('|', start)) {
             values.emplace_back(line.substr(start, pos - start));

@@ -33,7 +33,12 @@ struct DataFile {
     std::string value(std::size_t row, std::string_view field) const;
 };
 
-// Parses data file text (already UTF-8); throws TextError with a Chinese message on a
+// Bounds of a data file: fields per line, bytes per line, data rows.
+inline constexpr std::size_t kDataFileMaxFields = 64;
+inline constexpr std::size_t kDataFileMaxLineBytes = 16 * 1024;
+inline constexpr std::size_t kDataFileMaxRows = 100000;
+
+// Parses data file text (already UTF-8) within the bounds above; throws TextError with a Chinese message on a
 // malformed layout (missing header, a line without its final "|", a row whose field count
 // differs from the header's, a line not ended by CR LF). A file read back from XML has lost
 // its CRs; `crLf` false accepts LF line ends too.

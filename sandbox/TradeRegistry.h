@@ -43,6 +43,7 @@ struct TradeContext {
     std::time_t now = 0;
     std::string accountingDate; // yyyyMMdd
     Session session;            // filled for every trade but the login
+    std::string sessionOwner;   // the stored hash of the session's token (uploads, kept replies)
     // The request's data file (head file_flag "1"), decoded to UTF-8.
     std::string dataFileName;
     std::string dataFileText;
@@ -63,6 +64,9 @@ struct TradeRecord {
     std::string checker;
     std::string jnlStat;
     std::string savedRequest;
+    // Counts every change of the trade (entry, rework, each action); an action names the
+    // revision its reviewer opened, so nobody acts on a version they have not seen.
+    std::int64_t revision = 1;
 };
 
 struct WorkflowSpec {
@@ -75,6 +79,9 @@ struct WorkflowSpec {
     // without "E" a returned trade stays with the maker, who can only abort it.
     std::string makerSteps = "EUSV";
     bool serves(char step) const { return makerSteps.find(step) != std::string::npos; }
+    // The entry travels with a data file (head file_flag "1", body file_name); other trades
+    // refuse one.
+    bool dataFile = false;
     // Checks a new entry or a rework before it is stored; throws TradeError to refuse it.
     std::function<void(TradeContext&)> validate;
     // Applies the business effect when the trade is approved; `saved` is its saved request.
@@ -88,6 +95,9 @@ struct TradeDef {
     std::string code;
     std::string name;
     bool needsSession = true;
+    // The trade changes data: its reply is kept per session and request number, and a request
+    // repeated with the same number gets that reply instead of running again.
+    bool keepsReply = false;
     TradeHandler handler;                 // plain trades
     std::optional<WorkflowSpec> workflow; // workflow trades (entries)
 };
@@ -96,8 +106,8 @@ using SeedFunction = std::function<void(Db&, const Options&)>;
 
 class TradeRegistry {
 public:
-    void add(const std::string& code, const std::string& name, TradeHandler handler,
-             bool needsSession = true);
+    void add(const std::string& code, const std::string& name, TradeHandler handler, bool needsSession = true,
+             bool keepsReply = false);
     void addWorkflow(const std::string& code, const std::string& name, WorkflowSpec flow);
     // Schema statements run at every start (use CREATE ... IF NOT EXISTS).
     void addSchema(const char* sql) { schemas_.push_back(sql); }

@@ -2,8 +2,10 @@
 
 #include "BenchData.h"
 #include "Crypto.h"
+#include "SystemSchema.h"
 
 #include <iostream>
+#include <memory>
 
 namespace lxsb {
 
@@ -14,12 +16,12 @@ void TradeRegistry::insert(TradeDef def) {
 }
 
 void TradeRegistry::add(const std::string& code, const std::string& name, TradeHandler handler,
-                        bool needsSession) {
-    insert(TradeDef{code, name, needsSession, std::move(handler), std::nullopt});
+                        bool needsSession, bool keepsReply) {
+    insert(TradeDef{code, name, needsSession, keepsReply, std::move(handler), std::nullopt});
 }
 
 void TradeRegistry::addWorkflow(const std::string& code, const std::string& name, WorkflowSpec flow) {
-    insert(TradeDef{code, name, true, nullptr, std::move(flow)});
+    insert(TradeDef{code, name, true, true, nullptr, std::move(flow)});
 }
 
 const TradeDef* TradeRegistry::find(const std::string& code) const {
@@ -48,6 +50,7 @@ void TradeService::open() {
     db_.open(options_.dbPath);
     for (const char* sql : registry_.schemas())
         db_.execScript(sql);
+    upgradeSystemSchema(db_);
     for (const auto& [name, seed] : registry_.seeds()) {
         Transaction tx(db_);
         const std::string key = "seed:" + name;
@@ -70,7 +73,16 @@ bool TradeService::validFileName(const std::string& name) {
     return true;
 }
 
-UploadResult TradeService::handleUpload(const std::string& fileName, std::string_view bytes) {
+std::string TradeService::sessionOwner(const std::string& token) {
+    if (token.empty()) return {};
+    const std::string tokenHash = sha256Hex(token);
+    const std::int64_t since = static_cast<std::int64_t>(options_.clock()) - options_.sessionIdleSeconds;
+    return db_.scalar("SELECT token_hash FROM session WHERE token_hash = ? AND last_seen >= ?", "", tokenHash,
+                      since);
+}
+
+UploadResult TradeService::handleUpload(const std::string& fileName, std::string_view bytes,
+                                        const std::string& sessionToken) {
     if (!validFileName(fileName))
         return {400, errorReply(ret::kDataFile,
                                 "数据文件名不合法：只允许字母、数字、“.”、“_”和“-”，且不能含“..”")};
@@ -78,17 +90,29 @@ UploadResult TradeService::handleUpload(const std::string& fileName, std::string
     const std::string digest = sha256Hex(bytes);
     try {
         std::lock_guard lock(mutex_);
+        // An upload belongs to the session that sent it; only its trades can take it.
+        const std::string owner = sessionOwner(sessionToken);
+        if (owner.empty()) return {403, errorReply(ret::kNoSession, "会话不存在或已过期，请重新登录！")};
         const std::time_t now = options_.clock();
         Transaction tx(db_);
         db_.run("DELETE FROM upload WHERE created < ?",
                 static_cast<std::int64_t>(now - options_.uploadKeepSeconds));
-        db_.prepare(
-               "INSERT OR REPLACE INTO upload(file_name, data, size, sha256, created) VALUES (?, ?, ?, ?, ?)")
-            .bind(1, fileName)
-            .bindBlob(2, bytes)
-            .bind(3, static_cast<std::int64_t>(bytes.size()))
-            .bind(4, digest)
-            .bind(5, static_cast<std::int64_t>(now))
+        // What the session holds besides an upload of the same name, which this one replaces.
+        Stmt held = db_.query("SELECT COUNT(*), COALESCE(SUM(size), 0) FROM upload WHERE owner = ? AND "
+                              "file_name <> ?",
+                              owner, fileName);
+        held.step();
+        if (held.int64(0) >= options_.maxUploadsPerSession ||
+            static_cast<std::size_t>(held.int64(1)) + bytes.size() > options_.maxUploadBytesPerSession)
+            return {413, errorReply(ret::kDataFile, "未使用的上传文件过多，请先提交或稍后重试")};
+        db_.prepare("INSERT OR REPLACE INTO upload(owner, file_name, data, size, sha256, created) "
+                    "VALUES (?, ?, ?, ?, ?, ?)")
+            .bind(1, owner)
+            .bind(2, fileName)
+            .bindBlob(3, bytes)
+            .bind(4, static_cast<std::int64_t>(bytes.size()))
+            .bind(5, digest)
+            .bind(6, static_cast<std::int64_t>(now))
             .run();
         tx.commit();
     } catch (const std::exception& e) {
@@ -129,17 +153,25 @@ void TradeService::openSession(TradeContext& ctx) {
         "SELECT user_name, user_level, roles FROM users WHERE corp_code = ? AND user_code = ?", corp, user);
     if (!who.step()) throw TradeError(ret::kNoSession, "用户不存在，请重新登录！");
     ctx.session = Session{corp, user, who.text(0), who.text(1), who.text(2), corp == kBankCorpCode};
+    ctx.sessionOwner = tokenHash;
 }
 
-void TradeService::takeDataFile(TradeContext& ctx) {
+void TradeService::takeDataFile(TradeContext& ctx, const TradeDef& def) {
     if (ctx.request.head("file_flag") != "1") return;
     const std::string name = ctx.request.body("file_name");
     // A query may ask for its reply as a file without sending one: no name, no data file.
     if (name.empty()) return;
-    Stmt stmt = db_.query("SELECT data, sha256 FROM upload WHERE file_name = ?", name);
+    if (!def.workflow || !def.workflow->dataFile)
+        throw TradeError(ret::kDataFile, "交易【" + def.code + "】不接受数据文件！");
+    ctx.dataFileName = name;
+    Stmt stmt = db_.query("SELECT data, sha256 FROM upload WHERE owner = ? AND file_name = ?",
+                          ctx.sessionOwner, name);
     if (!stmt.step()) throw TradeError(ret::kDataFile, "数据文件【" + name + "】未上传或已失效！");
+    // The trade names the digest of the file it means; any other bytes under that name are refused.
     const std::string expected = ctx.request.head("file_sha256");
-    if (!expected.empty() && asciiLower(expected) != stmt.text(1))
+    if (expected.empty())
+        throw TradeError(ret::kDataFile, "数据文件【" + name + "】缺少摘要（file_sha256）！");
+    if (asciiLower(expected) != stmt.text(1))
         throw TradeError(ret::kDataFile, "数据文件【" + name + "】与上传时的摘要不符，请重新提交！");
     try {
         ctx.dataFileText = gbkToUtf8(stmt.text(0));
@@ -147,23 +179,31 @@ void TradeService::takeDataFile(TradeContext& ctx) {
     } catch (const TextError& e) {
         throw TradeError(ret::kDataFile, "数据文件【" + name + "】错误：" + e.what());
     }
-    ctx.dataFileName = name;
     // An upload serves one trade; it goes when the trade is committed.
-    db_.run("DELETE FROM upload WHERE file_name = ?", name);
+    db_.run("DELETE FROM upload WHERE owner = ? AND file_name = ?", ctx.sessionOwner, name);
 }
 
 std::string TradeService::handleTrade(std::string_view requestXml) {
     if (requestXml.size() > options_.maxRequestBytes) return errorReply(ret::kMalformed, "请求报文过大");
-    std::lock_guard lock(mutex_);
+    std::unique_ptr<Request> request;
     try {
-        const Request request(requestXml);
-        const std::string trCode = request.head("tr_code");
+        request = std::make_unique<Request>(requestXml,
+                                            RequestLimits{options_.maxElementDepth, options_.maxElements});
+    } catch (const TradeError& e) {
+        return errorReply(e.code(), e.what());
+    }
+    std::lock_guard lock(mutex_);
+    // The upload a refused trade named: removed after the refusal (the trade's changes are undone).
+    std::string refusedOwner;
+    std::string refusedFile;
+    try {
+        const std::string trCode = request->head("tr_code");
         const TradeDef* def = registry_.find(trCode);
         if (!def) throw TradeError(ret::kUnknownTrade, "不支持的交易码：" + trCode);
 
         Reply reply;
         reply.rows(); // the trade's own rows come first
-        TradeContext ctx{db_, registry_, options_, request, reply};
+        TradeContext ctx{db_, registry_, options_, *request, reply};
         ctx.now = options_.clock();
         ctx.accountingDate = formatDate(ctx.now);
 
@@ -177,18 +217,48 @@ std::string TradeService::handleTrade(std::string_view requestXml) {
             tx.commit();
             throw;
         }
-        takeDataFile(ctx);
-        if (def->workflow)
-            runWorkflowEntry(ctx, *def);
-        else
-            def->handler(ctx);
+        // A request number seen before in this session: the first reply, nothing entered twice.
+        const std::string reqNo = request->head("req_no");
+        if (def->keepsReply && !reqNo.empty()) {
+            Stmt kept = db_.query("SELECT reply FROM request_reply WHERE owner = ? AND req_no = ?",
+                                  ctx.sessionOwner, reqNo);
+            if (kept.step()) {
+                const std::string first = kept.text(0);
+                tx.commit();
+                return first;
+            }
+        }
+        try {
+            takeDataFile(ctx, *def);
+            if (def->workflow)
+                runWorkflowEntry(ctx, *def);
+            else
+                def->handler(ctx);
+        } catch (const TradeError&) {
+            refusedOwner = ctx.sessionOwner;
+            refusedFile = ctx.dataFileName;
+            throw;
+        }
+        std::string text = reply.serialize();
+        if (def->keepsReply && !reqNo.empty())
+            db_.run("INSERT INTO request_reply(owner, req_no, reply, created) VALUES (?, ?, ?, ?)",
+                    ctx.sessionOwner, reqNo, text, static_cast<std::int64_t>(ctx.now));
         tx.commit();
-        return reply.serialize();
+        return text;
     } catch (const TradeError& e) {
+        if (!refusedFile.empty()) dropUpload(refusedOwner, refusedFile);
         return errorReply(e.code(), e.what());
     } catch (const std::exception& e) {
         std::cerr << "lxsandbox: trade failed: " << e.what() << '\n';
         return errorReply(ret::kInternal, "服务器内部错误，请稍后重试");
+    }
+}
+
+void TradeService::dropUpload(const std::string& owner, const std::string& fileName) {
+    try {
+        db_.run("DELETE FROM upload WHERE owner = ? AND file_name = ?", owner, fileName);
+    } catch (const std::exception& e) {
+        std::cerr << "lxsandbox: removing a refused upload failed: " << e.what() << '\n';
     }
 }
 

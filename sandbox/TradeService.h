@@ -26,8 +26,9 @@ public:
 
     // One trade request (POST /lx/trade); always returns a reply document.
     std::string handleTrade(std::string_view requestXml);
-    // One data file upload (PUT /lx/files/{name}).
-    UploadResult handleUpload(const std::string& fileName, std::string_view bytes);
+    // One data file upload (PUT /lx/files/{name}) by the session whose token is given.
+    UploadResult handleUpload(const std::string& fileName, std::string_view bytes,
+                              const std::string& sessionToken);
 
     const Options& options() const { return options_; }
 
@@ -36,7 +37,10 @@ public:
 
 private:
     void openSession(TradeContext& ctx);
-    void takeDataFile(TradeContext& ctx);
+    void takeDataFile(TradeContext& ctx, const TradeDef& def);
+    // The stored hash of a live session's token, empty when there is none.
+    std::string sessionOwner(const std::string& token);
+    void dropUpload(const std::string& owner, const std::string& fileName);
 
     Options options_;
     TradeRegistry registry_;

@@ -21,14 +21,56 @@ bool isBlank(std::string_view text) {
 
 } // namespace
 
-Request::Request(std::string_view xml) {
+namespace {
+
+// Walks the document without recursion; false when it nests deeper or holds more elements than
+// allowed.
+bool withinLimits(const pugi::xml_document& doc, const RequestLimits& limits) {
+    int depth = 0;
+    int elements = 0;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            if (++elements > limits.maxElements || depth + 1 > limits.maxDepth) return false;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node == doc) return true;
+        }
+        if (node) node = node.next_sibling();
+    }
+    return true;
+}
+
+// A head or body field is text only: an element inside one is no field value.
+void requireTextFields(pugi::xml_node part, const char* partName) {
+    for (pugi::xml_node field : part.children())
+        for (pugi::xml_node inner : field.children())
+            if (inner.type() == pugi::node_element)
+                throw TradeError(ret::kMalformed, std::string("请求报文格式错误：") + partName + "字段【" +
+                                                      field.name() + "】不能含有子节点");
+}
+
+} // namespace
+
+Request::Request(std::string_view xml, RequestLimits limits) {
     const pugi::xml_parse_result result =
         doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) throw TradeError(ret::kMalformed, std::string("请求报文格式错误：") + result.description());
+    if (!withinLimits(doc_, limits))
+        throw TradeError(ret::kMalformed, "请求报文格式错误：节点层次或数量超出限制");
     const pugi::xml_node root = doc_.child("root");
     head_ = root.child("head");
     body_ = root.child("body");
     if (!root || !head_) throw TradeError(ret::kMalformed, "请求报文格式错误：缺少root/head节点");
+    requireTextFields(head_, "head");
+    requireTextFields(body_, "body");
 }
 
 std::string Request::head(const char* name) const {

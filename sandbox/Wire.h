@@ -25,6 +25,7 @@ inline constexpr const char* kForbidden = "2003";
 inline constexpr const char* kNoTrade = "3001";
 inline constexpr const char* kBadStatus = "3002";
 inline constexpr const char* kSameUser = "3003";
+inline constexpr const char* kStale = "3004";
 inline constexpr const char* kNoAccount = "4001";
 inline constexpr const char* kInternal = "9999";
 } // namespace ret
@@ -40,10 +41,17 @@ private:
     std::string code_;
 };
 
+// Bounds of a request document: nesting of elements (root = 1) and elements in all.
+struct RequestLimits {
+    int maxDepth = 16;
+    int maxElements = 200000;
+};
+
 class Request {
 public:
-    // Parses request XML; throws TradeError(kMalformed) when it is not a request document.
-    explicit Request(std::string_view xml);
+    // Parses request XML; throws TradeError(kMalformed) when it is not a request document: not
+    // well-formed, no root/head, beyond `limits`, or a head or body field holding elements.
+    explicit Request(std::string_view xml, RequestLimits limits = {});
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 

@@ -25,11 +25,11 @@ const char* statusName(const std::string& status) {
 
 TradeRecord loadTrade(Db& db, const std::string& serialNo, const std::string& trAcdt) {
     Stmt stmt = db.query("SELECT serial_no, tr_acdt, flowno, tr_code, corp_code, maker, checker, jnl_stat, "
-                         "saved_request FROM trade WHERE serial_no = ? AND tr_acdt = ?",
+                         "saved_request, revision FROM trade WHERE serial_no = ? AND tr_acdt = ?",
                          serialNo, trAcdt);
     if (!stmt.step()) throw TradeError(ret::kNoTrade, "交易【" + serialNo + "】不存在！");
     return TradeRecord{stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4),
-                       stmt.text(5), stmt.text(6), stmt.text(7), stmt.text(8)};
+                       stmt.text(5), stmt.text(6), stmt.text(7), stmt.text(8), stmt.int64(9)};
 }
 
 // The trade named by body serial_no / tr_acdt (and flowno when given), visible to the session:
@@ -123,6 +123,16 @@ void setTradeHead(TradeContext& ctx, const TradeRecord& trade, const std::string
     ctx.reply.setHead("jnl_stat", status);
     ctx.reply.setHead("tr_acdt", trade.trAcdt);
     ctx.reply.setBody("flowno", trade.flowNo);
+    ctx.reply.setBody("revision", std::to_string(trade.revision));
+}
+
+// An action names the revision of the trade its user opened; any change since then (another
+// reviewer's action, a rework, a withdrawal) refuses it, so nobody acts on what they did not see.
+void requireOpenedRevision(const TradeContext& ctx, const TradeRecord& trade) {
+    const std::string sent = ctx.request.required("revision", "交易版本号");
+    if (sent != std::to_string(trade.revision))
+        throw TradeError(ret::kStale,
+                         "交易【" + trade.serialNo + "】已被他人处理或修改，请刷新待办事项后重新打开！");
 }
 
 [[noreturn]] void refuseStatus(const TradeRecord& trade, const char* verb) {
@@ -139,6 +149,7 @@ void workflowAction(TradeContext& ctx) {
     const bool isMaker = trade.maker == s.userCode;
     const TradeDef* def = ctx.registry.find(trade.trCode);
     if (!def || !def->workflow) throw TradeError(ret::kUnknownTrade, "不支持的交易码：" + trade.trCode);
+    requireOpenedRevision(ctx, trade);
 
     std::string next;
     std::string checker = trade.checker;
@@ -186,8 +197,10 @@ void workflowAction(TradeContext& ctx) {
         const Request saved(trade.savedRequest);
         def->workflow->onApprove(ctx, trade, saved);
     }
-    ctx.db.run("UPDATE trade SET jnl_stat = ?, checker = ?, last_time = ? WHERE serial_no = ?", next, checker,
-               static_cast<std::int64_t>(ctx.now), trade.serialNo);
+    ctx.db.run("UPDATE trade SET jnl_stat = ?, checker = ?, last_time = ?, revision = revision + 1 "
+               "WHERE serial_no = ?",
+               next, checker, static_cast<std::int64_t>(ctx.now), trade.serialNo);
+    ++trade.revision;
     addStep(ctx, trade.serialNo, action, opinion, next);
     setTradeHead(ctx, trade, next);
 }
@@ -196,14 +209,13 @@ void workflowAction(TradeContext& ctx) {
 void todoList(TradeContext& ctx) {
     Stmt stmt =
         ctx.db.query("SELECT serial_no, tr_acdt, flowno, tr_code, corp_code, maker, checker, jnl_stat, "
-                     "entry_time, last_time FROM trade WHERE corp_code = ? AND jnl_stat IN "
+                     "entry_time, last_time, revision FROM trade WHERE corp_code = ? AND jnl_stat IN "
                      "('0', '1', '2', '3', '4') ORDER BY entry_time, serial_no",
                      ctx.session.corpCode);
     pugi::xml_node rows = ctx.reply.rows();
     while (stmt.step()) {
-        const TradeRecord trade{stmt.text(0), stmt.text(1), stmt.text(2),
-                                stmt.text(3), stmt.text(4), stmt.text(5),
-                                stmt.text(6), stmt.text(7), {}};
+        const TradeRecord trade{stmt.text(0), stmt.text(1), stmt.text(2), stmt.text(3), stmt.text(4),
+                                stmt.text(5), stmt.text(6), stmt.text(7), {},           stmt.int64(10)};
         const TradeDef* def = ctx.registry.find(trade.trCode);
         if (!def || !def->workflow) continue;
         const std::string func = stepFunction(ctx, trade, *def->workflow);
@@ -223,6 +235,7 @@ void todoList(TradeContext& ctx) {
         Reply::setField(row, "entry_date", formatDate(static_cast<std::time_t>(stmt.int64(8))));
         Reply::setField(row, "entry_time", formatDateTime(static_cast<std::time_t>(stmt.int64(8))));
         Reply::setField(row, "days_pending", std::to_string(pending ? *pending : 0));
+        Reply::setField(row, "revision", std::to_string(trade.revision));
     }
 }
 
@@ -245,6 +258,18 @@ void tradeDetails(TradeContext& ctx) {
     ctx.reply.setBody("maker", trade.maker);
     ctx.reply.setBody("maker_name", userName(ctx.db, trade.corpCode, trade.maker));
     ctx.reply.setBody("saved_request", trade.savedRequest);
+    // What takes effect on approval, as stored: the body fields in order and the data file.
+    const Request saved(trade.savedRequest);
+    pugi::xml_node stored = ctx.reply.rows("stored_body");
+    for (pugi::xml_node field : saved.bodyNode().children()) {
+        if (field.type() != pugi::node_element) continue;
+        pugi::xml_node row = Reply::addRow(stored);
+        Reply::setField(row, "name", field.name());
+        Reply::setField(row, "value", field.text().get());
+    }
+    const pugi::xml_node file = saved.document().child("root").child("datafile");
+    ctx.reply.setBody("stored_file_name", file.attribute("name").value());
+    ctx.reply.setBody("stored_file", file.text().get());
 }
 
 // "000021": the steps of a trade, oldest first.
@@ -313,9 +338,10 @@ void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
             trade.serialNo, trade.trAcdt, trade.flowNo, trade.trCode, trade.corpCode, trade.maker, saved, now,
             now);
     } else {
-        ctx.db.run("UPDATE trade SET saved_request = ?, jnl_stat = '1', checker = '', last_time = ? "
-                   "WHERE serial_no = ?",
+        ctx.db.run("UPDATE trade SET saved_request = ?, jnl_stat = '1', checker = '', last_time = ?, "
+                   "revision = revision + 1 WHERE serial_no = ?",
                    saved, now, trade.serialNo);
+        ++trade.revision;
     }
     addStep(ctx, trade.serialNo, action, ctx.request.body("opinion"), "1");
     setTradeHead(ctx, trade, "1");
@@ -330,7 +356,7 @@ std::optional<DataFile> savedDataFile(const Request& saved) {
 void registerWorkflowTrades(TradeRegistry& registry) {
     registry.add("000010", "待办事项", todoList);
     registry.add("000011", "交易详情", tradeDetails);
-    registry.add("000020", "流程处理", workflowAction);
+    registry.add("000020", "流程处理", workflowAction, true, true);
     registry.add("000021", "流程历史", flowHistory);
 }
 

@@ -174,6 +174,7 @@ std::vector<Change> checkMaintenance(Db& db, const Session& session, const std::
 
 WorkflowSpec maintenanceSpec() {
     WorkflowSpec flow;
+    flow.dataFile = true;
     flow.makerFunc = "100600";
     flow.checkFunc = "110600";
     flow.approveFunc = "120600";

@@ -8,6 +8,7 @@ namespace lxsb {
 void registerDemoTrades(TradeRegistry& registry) {
     WorkflowSpec flow;
     flow.makerFunc = "999001";
+    flow.dataFile = true;
     flow.checkFunc = "919001";
     flow.approveFunc = "929001";
     flow.validate = [](TradeContext& ctx) {

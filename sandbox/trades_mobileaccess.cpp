@@ -252,6 +252,7 @@ std::pair<std::vector<OpenUser>, std::vector<OpenAccount>> checkEntry(Db& db, co
 
 WorkflowSpec activationSpec() {
     WorkflowSpec flow;
+    flow.dataFile = true;
     flow.makerFunc = "504054";
     flow.checkFunc = "514054";
     flow.approveFunc = "524054";

@@ -206,6 +206,7 @@ void checkSignRows(Db& db, const std::string& corp, const std::optional<DataFile
 
 WorkflowSpec signSpec(bool sign) {
     WorkflowSpec flow;
+    flow.dataFile = true;
     flow.makerFunc = sign ? "585004" : "585005";
     flow.checkFunc = sign ? "585104" : "585105";
     flow.approveFunc = sign ? "585204" : "585205";

@@ -192,6 +192,7 @@ std::map<std::string, Pair> checkMaintenance(Db& db, const Session& session, con
 
 WorkflowSpec maintenanceSpec() {
     WorkflowSpec flow;
+    flow.dataFile = true;
     flow.makerFunc = "504051";
     flow.checkFunc = "514051";
     flow.approveFunc = "524051";

@@ -1,5 +1,7 @@
 #include "LxTestkit.h"
 
+#include <LxDataFile.h>
+
 #include <pugixml.hpp>
 
 #include <QDir>
@@ -122,6 +124,21 @@ QString SentRequest::field(const QString& name) const {
     for (const auto& [key, value] : body)
         if (key == name) return value;
     return {};
+}
+
+QString SentRequest::savedRequest() const {
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()));
+    pugi::xml_node root = doc.child("root");
+    root.child("head").remove_child("session_id");
+    if (!dataFileName.isEmpty()) {
+        pugi::xml_node file = root.append_child("datafile");
+        file.append_attribute("name").set_value(dataFileName.toUtf8().constData());
+        file.text().set(lxfw::fromGbk(dataFile).remove(QLatin1Char('\r')).toUtf8().constData());
+    }
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QString::fromStdString(out.str());
 }
 
 QStringList SentRequest::fieldNames() const {

@@ -90,6 +90,9 @@ struct SentRequest {
     QByteArray dataFile; // the data file's bytes (GBK) when one went along
     QString field(const QString& name) const;
     QStringList fieldNames() const;
+    // The request as the server keeps it for the workflow: without the session, with the data
+    // file's text (LF line ends) in <datafile name="..."> under the root.
+    QString savedRequest() const;
 };
 
 // What the fake channel answers for one trade code.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
@@ -214,7 +215,7 @@ public:
     Request(const ChannelSettings& settings, const TlsMaterial* tls) : settings_(settings), tls_(tls) {}
 
     Exchange perform(const QString& host, int port, const QByteArray& path, const char* method,
-                     const QByteArray& body, const char* contentType) const {
+                     const QByteArray& body, const char* contentType, const QByteArray& session = {}) const {
         Exchange ex;
         CURL* curl = curl_easy_init();
         if (!curl) {
@@ -249,6 +250,8 @@ public:
         const QByteArray typeHeader = QByteArrayLiteral("Content-Type: ") + contentType;
         curl_slist* headers = curl_slist_append(nullptr, typeHeader.constData());
         headers = curl_slist_append(headers, "Expect:");
+        const QByteArray sessionHeader = QByteArrayLiteral("X-Lx-Session: ") + session;
+        if (!session.isEmpty()) headers = curl_slist_append(headers, sessionHeader.constData());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
         // The configured proxy, or none at all (proxies of the environment do not apply).
@@ -370,8 +373,10 @@ QString readReply(const QByteArray& body, const QString& where, pugi::xml_docume
     return {};
 }
 
-// Adds head "file_sha256" to a request, leaving the rest of it as it was.
-bool addFileDigest(const QByteArray& request, const QByteArray& digestHex, QByteArray& out, QString& error) {
+// Adds head "file_sha256" to a request, leaving the rest of it as it was; `session` gets the
+// request's session token (the file port takes uploads of a session only).
+bool addFileDigest(const QByteArray& request, const QByteArray& digestHex, QByteArray& out,
+                   QByteArray& session, QString& error) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_buffer(request.constData(), static_cast<size_t>(request.size()), pugi::parse_full);
@@ -380,6 +385,11 @@ bool addFileDigest(const QByteArray& request, const QByteArray& digestHex, QByte
         error = parsed ? QStringLiteral("root/head") : QString::fromUtf8(parsed.description());
         return false;
     }
+    session = QByteArray(head.child("session_id").text().get());
+    // Only a token of hex digits goes into a header line.
+    if (!std::all_of(session.begin(), session.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        session.clear();
     pugi::xml_node digest = head.child("file_sha256");
     if (!digest) digest = head.append_child("file_sha256");
     digest.text().set(digestHex.constData());
@@ -461,6 +471,7 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
     QByteArray fileBytes;
     QByteArray fileDigest;
     QByteArray filePath;
+    QByteArray fileSession;
     QString fileName;
     const bool withFile = !dataFilePath.isEmpty();
     if (withFile) {
@@ -482,7 +493,7 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
         filePath = QByteArrayLiteral("/lx/files/") + QByteArray(escaped ? escaped : "");
         curl_free(escaped);
         QString error;
-        if (!addFileDigest(requestXml, fileDigest, request, error))
+        if (!addFileDigest(requestXml, fileDigest, request, fileSession, error))
             return failure(txt::kBadRequest, tr(txt::kRequestNotXml).arg(error));
     }
 
@@ -502,7 +513,7 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
                                tr(txt::kNoFilePort).arg(endpoint(server.Host, server.TradePort)));
             const QString where = endpoint(server.Host, server.FilePort);
             const Exchange put = http.perform(server.Host, server.FilePort, filePath, "PUT", fileBytes,
-                                              "application/octet-stream");
+                                              "application/octet-stream", fileSession);
             const QString reason = unreachableReason(put);
             if (!reason.isEmpty()) {
                 unreachable << where + QStringLiteral("（") + reason + QStringLiteral("）");

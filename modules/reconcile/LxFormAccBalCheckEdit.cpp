@@ -91,6 +91,13 @@ QString TAccBalCheckEdit::Init() {
         QString detail;
         if (LxLoadFormDataFromXML(this, TradeInfo.SavedRequest, detail, QString(), true, false) < 0)
             return detail;
+        // The form does not show the currency: a review builds the entry with the stored one (a
+        // rework sends none, the server keeps the trade's).
+        TLxXMLDoc saved;
+        QString unreadable;
+        if (ActionKind() != akModify && saved.loadXml(TradeInfo.SavedRequest.toUtf8(), unreadable))
+            CheckAccountInfo.CurrCode =
+                saved.GetChildNodeText(QStringLiteral("body"), QStringLiteral("coinkind"));
         return {};
     };
     switch (ActionKind()) {

@@ -22,15 +22,12 @@ protected:
         for (const std::string& line : lines)
             file += line + "\r\n";
         const std::string name = "gg" + std::to_string(++files_) + ".dat";
-        EXPECT_EQ(upload(name, utf8ToGbk(file)).code(), "0000");
+        EXPECT_EQ(upload(who, name, utf8ToGbk(file)).code(), "0000");
         return trade("100600", who, {{"file_name", name}}, "1");
     }
     ReplyDoc act(const Login& who, const ReplyDoc& entry, const std::string& action) {
-        return trade("000020", who,
-                     {{"serial_no", entry.head("serial_no")},
-                      {"tr_acdt", entry.head("tr_acdt")},
-                      {"flowno", entry.body("flowno")},
-                      {"action", action}});
+        return SandboxTest::act(who, entry.head("serial_no"), entry.head("tr_acdt"), entry.body("flowno"),
+                                action);
     }
     std::vector<Row> issued(const Login& who, const std::string& begin, const std::string& end,
                             const std::string& title = {}) {

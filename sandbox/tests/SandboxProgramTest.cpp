@@ -1,6 +1,7 @@
 // The lxsandbox program: command line, the listening line, shutdown on SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <string>
@@ -65,8 +66,15 @@ TEST(SandboxProgram, ListensPrintsItsPortsAndStopsOnSigterm) {
                     "application/xml");
     ASSERT_TRUE(reply);
     EXPECT_NE(reply->body.find("<ret_code>0000</ret_code>"), std::string::npos);
+    // The file port takes uploads of a session only.
     httplib::Client files("127.0.0.1", filePort);
-    const auto put = files.Put("/lx/files/x.dat", "abc", "application/octet-stream");
+    const auto anonymous = files.Put("/lx/files/x.dat", "abc", "application/octet-stream");
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 403);
+    const std::size_t from = reply->body.find("<session_id>") + std::strlen("<session_id>");
+    const std::string session = reply->body.substr(from, reply->body.find("</session_id>") - from);
+    const auto put =
+        files.Put("/lx/files/x.dat", {{"X-Lx-Session", session}}, "abc", "application/octet-stream");
     ASSERT_TRUE(put);
     EXPECT_EQ(put->status, 200);
 

@@ -29,7 +29,7 @@ protected:
         std::string file = "ACNO|CUR_CODE|\r\n";
         for (const std::string& row : rows)
             file += row + "|\r\n";
-        const ReplyDoc up = upload(fileName, utf8ToGbk(file));
+        const ReplyDoc up = upload(who, fileName, utf8ToGbk(file));
         EXPECT_EQ(up.code(), "0000") << up.msg();
         return trade(trCode, who,
                      {{"org_code", ""}, {"zpm_corp_no", corp}, {"reserved4", ""}, {"file_name", fileName}},
@@ -40,9 +40,7 @@ protected:
         return {r.head("serial_no"), r.head("tr_acdt"), r.body("flowno")};
     }
     ReplyDoc act(const Login& who, const Entry& e, const std::string& action) {
-        return trade(
-            "000020", who,
-            {{"serial_no", e.serial}, {"tr_acdt", e.acdt}, {"flowno", e.flowno}, {"action", action}});
+        return SandboxTest::act(who, e.serial, e.acdt, e.flowno, action);
     }
     // Check and approval from the to-do lists, which offer the checker's code first.
     void approve(const Login& checker, const Login& approver, const Entry& e, const std::string& checkCode) {

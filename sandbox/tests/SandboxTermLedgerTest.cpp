@@ -53,9 +53,7 @@ protected:
         return {r.head("serial_no"), r.head("tr_acdt"), r.body("flowno")};
     }
     ReplyDoc act(const Login& who, const Entry& e, const std::string& action) {
-        return trade(
-            "000020", who,
-            {{"serial_no", e.serial}, {"tr_acdt", e.acdt}, {"flowno", e.flowno}, {"action", action}});
+        return SandboxTest::act(who, e.serial, e.acdt, e.flowno, action);
     }
     std::vector<std::string> todoFuncs(const Login& who) {
         std::vector<std::string> out;

@@ -54,16 +54,25 @@ struct Login {
     std::string user;
 };
 
+// A fresh request number per request, as the client makes them (a repeated number in a session
+// gets the first reply of a trade that changes data).
+inline std::string nextReqNo() {
+    static std::atomic<long> counter{0};
+    return std::to_string(++counter);
+}
+
 inline std::string buildRequest(const std::string& trCode, const Login& who, const Fields& body,
-                                const std::string& fileFlag = "0", const std::string& formdata = {}) {
+                                const std::string& fileFlag = "0", const std::string& formdata = {},
+                                const std::string& fileSha256 = {}, const std::string& reqNo = nextReqNo()) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("root");
     pugi::xml_node head = root.append_child("head");
     const std::pair<const char*, std::string> headFields[] = {
-        {"req_no", "1"},         {"tr_code", trCode},    {"file_flag", fileFlag}, {"session_id", who.session},
-        {"corp_code", who.corp}, {"user_code", who.user}};
+        {"req_no", reqNo},           {"tr_code", trCode},     {"file_flag", fileFlag},
+        {"session_id", who.session}, {"corp_code", who.corp}, {"user_code", who.user}};
     for (const auto& [name, value] : headFields)
         head.append_child(name).text().set(value.c_str());
+    if (!fileSha256.empty()) head.append_child("file_sha256").text().set(fileSha256.c_str());
     pugi::xml_node b = root.append_child("body");
     for (const auto& [name, value] : body)
         b.append_child(name.c_str()).text().set(value.c_str());
@@ -113,14 +122,42 @@ protected:
         return parse(client.Post("/lx/trade", xml, "application/xml; charset=utf-8"));
     }
 
+    // A trade as the client sends it: with a data file named in the body, the head names the
+    // digest of what was uploaded under that name.
     ReplyDoc trade(const std::string& trCode, const Login& who, const Fields& body = {},
                    const std::string& fileFlag = "0", const std::string& formdata = {}) {
-        return send(buildRequest(trCode, who, body, fileFlag, formdata));
+        std::string digest;
+        for (const auto& [name, value] : body)
+            if (name == "file_name" && fileFlag == "1" && digests_.count(value)) digest = digests_[value];
+        return send(buildRequest(trCode, who, body, fileFlag, formdata, digest));
     }
 
-    ReplyDoc upload(const std::string& name, const std::string& bytes) {
+    // An upload by the session of `who` (the file port takes uploads of a session only).
+    ReplyDoc upload(const Login& who, const std::string& name, const std::string& bytes) {
         httplib::Client client("127.0.0.1", server_->filePort());
-        return parse(client.Put(("/lx/files/" + name).c_str(), bytes, "application/octet-stream"));
+        httplib::Headers headers;
+        if (!who.session.empty()) headers.emplace("X-Lx-Session", who.session);
+        ReplyDoc r =
+            parse(client.Put(("/lx/files/" + name).c_str(), headers, bytes, "application/octet-stream"));
+        if (r.code() == "0000") digests_[name] = r.body("sha256");
+        return r;
+    }
+
+    // The revision "000011" shows `who` for the trade (empty when it shows nothing).
+    std::string revisionOf(const Login& who, const std::string& serial, const std::string& acdt) {
+        return trade("000011", who, {{"serial_no", serial}, {"tr_acdt", acdt}}).body("revision");
+    }
+
+    // A workflow action as the client sends it: on the revision the trade has when the user opens it.
+    ReplyDoc act(const Login& who, const std::string& serial, const std::string& acdt,
+                 const std::string& flowno, const std::string& action, const std::string& opinion = {}) {
+        return trade("000020", who,
+                     {{"serial_no", serial},
+                      {"tr_acdt", acdt},
+                      {"flowno", flowno},
+                      {"action", action},
+                      {"opinion", opinion},
+                      {"revision", revisionOf(who, serial, acdt)}});
     }
 
     Login login(const std::string& corp, const std::string& user, const std::string& password = "123456") {
@@ -142,6 +179,7 @@ protected:
         return r;
     }
 
+    std::map<std::string, std::string> digests_; // file name -> SHA-256 of its last upload
     std::shared_ptr<std::atomic<std::time_t>> now_ = std::make_shared<std::atomic<std::time_t>>(startTime());
     std::unique_ptr<SandboxServer> server_;
 };

@@ -25,7 +25,7 @@ protected:
         for (const std::string& line : lines)
             file += line + "\r\n";
         const std::string name = "wl" + std::to_string(++files_) + ".dat";
-        EXPECT_EQ(upload(name, utf8ToGbk(file)).code(), "0000");
+        EXPECT_EQ(upload(who, name, utf8ToGbk(file)).code(), "0000");
         Fields body = std::move(rework);
         const Fields fields = {{"acno", acno},
                                {"cur_code", "01"},
@@ -44,11 +44,8 @@ protected:
         return out;
     }
     ReplyDoc act(const Login& who, const ReplyDoc& entry, const std::string& action) {
-        return trade("000020", who,
-                     {{"serial_no", entry.head("serial_no")},
-                      {"tr_acdt", entry.head("tr_acdt")},
-                      {"flowno", entry.body("flowno")},
-                      {"action", action}});
+        return SandboxTest::act(who, entry.head("serial_no"), entry.head("tr_acdt"), entry.body("flowno"),
+                                action);
     }
     Login firm;
     int files_ = 0;

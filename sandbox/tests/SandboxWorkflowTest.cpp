@@ -32,7 +32,7 @@ protected:
 
     ReplyDoc submitEntry(const Login& who, const std::string& fileName, const std::string& fileBytes,
                          Fields extra = {}) {
-        const ReplyDoc up = upload(fileName, fileBytes);
+        const ReplyDoc up = upload(who, fileName, fileBytes);
         EXPECT_EQ(up.code(), "0000") << up.msg();
         extra.emplace_back("file_name", fileName);
         return trade("999001", who, extra, "1", "<edit name=\"edtRemark\">季度批量</edit>");
@@ -47,12 +47,7 @@ protected:
 
     ReplyDoc act(const Login& who, const Entry& e, const std::string& action,
                  const std::string& opinion = {}) {
-        return trade("000020", who,
-                     {{"serial_no", e.serial},
-                      {"tr_acdt", e.acdt},
-                      {"flowno", e.flowno},
-                      {"action", action},
-                      {"opinion", opinion}});
+        return SandboxTest::act(who, e.serial, e.acdt, e.flowno, action, opinion);
     }
 
     // The function code that the user's to-do list offers for the trade, empty when not listed.
@@ -77,7 +72,7 @@ protected:
 } // namespace
 
 TEST_F(SandboxWorkflow, UploadEchoesSizeAndDigest) {
-    const ReplyDoc r = upload("42.dat", "abc");
+    const ReplyDoc r = upload(maker, "42.dat", "abc");
     EXPECT_EQ(r.httpStatus, 200);
     EXPECT_EQ(r.code(), "0000");
     EXPECT_EQ(r.body("file_name"), "42.dat");
@@ -90,11 +85,11 @@ TEST_F(SandboxWorkflow, UnsafeOrOversizedUploadsAreRefused) {
                                  "..",       "x..dat",  "%2e%2e%2f1.dat",
                                  "",         "a b.dat", std::string(101, 'a')};
     for (const std::string& name : names) {
-        const ReplyDoc r = upload(name, "abc");
+        const ReplyDoc r = upload(maker, name, "abc");
         EXPECT_EQ(r.httpStatus, 400) << name;
         EXPECT_EQ(r.code(), "1004") << name;
     }
-    EXPECT_EQ(upload("big.dat", std::string((1 << 20) + 1, 'x')).httpStatus, 413);
+    EXPECT_EQ(upload(maker, "big.dat", std::string((1 << 20) + 1, 'x')).httpStatus, 413);
 }
 
 TEST_F(SandboxWorkflow, EntryIsCheckedAndApprovedWithTheToDoListsFollowing) {
@@ -321,14 +316,14 @@ TEST_F(SandboxWorkflow, EntriesWithoutAUsableDataFileAreRefused) {
     }
 
     // With the digest in the head, a replaced upload is refused.
-    const std::string digest = upload("sha.dat", demoFile()).body("sha256");
     auto withDigest = [&](const std::string& sha) {
-        std::string xml = buildRequest("999001", maker, {{"file_name", "sha.dat"}}, "1");
-        const std::string flag = "<file_flag>1</file_flag>";
-        xml.insert(xml.find(flag) + flag.size(), "<file_sha256>" + sha + "</file_sha256>");
-        return send(xml);
+        return send(buildRequest("999001", maker, {{"file_name", "sha.dat"}}, "1", {}, sha));
     };
+    const std::string digest = upload(maker, "sha.dat", demoFile()).body("sha256");
     EXPECT_EQ(withDigest(std::string(64, '0')).code(), "1004");
+    // The refused trade removed the upload: it must be sent again.
+    EXPECT_EQ(withDigest(digest).code(), "1004");
+    upload(maker, "sha.dat", demoFile());
     EXPECT_EQ(withDigest(digest).code(), "0000");
 
     // An upload serves one trade only.

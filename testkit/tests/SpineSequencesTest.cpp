@@ -255,7 +255,7 @@ TEST_F(SpineTest, TradeKindsSubmitKeepTheToDoListCurrentAndClose) {
          true,
          "900001",
          {"org_serial_no", "org_tr_acdt", "flowno", "acno", "cur_code", "file_name"}},
-        {"900001S", true, "000020", {"serial_no", "tr_acdt", "flowno", "action", "opinion"}},
+        {"900001S", true, "000020", {"serial_no", "tr_acdt", "flowno", "action", "opinion", "revision"}},
         {"900001E",
          false,
          "900001",
@@ -477,7 +477,8 @@ TEST_F(SpineTest, WorkflowCommandsActOnTheTradeAndClose) {
                                                                     {"tr_acdt", "20150316"},
                                                                     {"flowno", "F0009"},
                                                                     {"action", "uncheck"},
-                                                                    {"opinion", "账号有误"}}));
+                                                                    {"opinion", "账号有误"},
+                                                                    {"revision", "3"}}));
     EXPECT_EQ(
         dialogs.log(),
         (QStringList{"question: 您确定要复核退回该交易吗？",
@@ -518,6 +519,96 @@ TEST_F(SpineTest, ARefusedWorkflowCommandKeepsTheFormOpen) {
     EXPECT_EQ(dialogs.log().last(),
               QStringLiteral("error: 交易处理失败！ | 错误代码：2003\r\n错误信息：不能复核自己录入的交易"));
     EXPECT_TRUE(host.todoRefreshes.empty());
+}
+
+// What a reviewer sees is what takes effect: the entry the refilled form builds (with the code of
+// its submission) is held against the stored body and data file; the first difference is named,
+// and only the abort and the flow history remain.
+TEST_F(SpineTest, AReviewedEntryThatDiffersFromWhatWasStoredCannotBeActedOn) {
+    const QString shows6222000011 =
+        QStringLiteral("<formdata kind=\"1\"><c n=\"edtAccNo\" k=\"edit\" t=\"6222000011\"/></formdata>");
+    struct Case {
+        const char* what;
+        QString saved;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"the snapshot shows another account than the body",
+         QStringLiteral(
+             "<root><head/><body><acno>6222000099</acno><cur_code/><file_name>1.dat</file_name></body>") +
+             shows6222000011 + QStringLiteral("<datafile name=\"1.dat\">ACNO|CUR_CODE|\n</datafile></root>"),
+         QStringLiteral("字段【acno】：窗体显示为“6222000011”，服务器保存为“6222000099”")},
+        {"a field the form never sends",
+         QStringLiteral(
+             "<root><head/><body><acno/><cur_code/><file_name>1.dat</file_name><amount>9</amount></body>"
+             "<formdata kind=\"1\"/><datafile name=\"1.dat\">ACNO|CUR_CODE|\n</datafile></root>"),
+         QStringLiteral("字段【amount】：窗体显示为（无），服务器保存为“9”")},
+        {"a data file row the grid does not show",
+         QStringLiteral(
+             "<root><head/><body><acno/><cur_code/><file_name>1.dat</file_name></body><formdata kind=\"1\"/>"
+             "<datafile name=\"1.dat\">ACNO|CUR_CODE|\n6222000099|01|\n</datafile></root>"),
+         QStringLiteral("数据文件第1行：窗体显示为（无），服务器保存为“6222000099|01|”")},
+        {"no data file at all",
+         QStringLiteral("<root><head/><body><acno/><cur_code/><file_name>1.dat</file_name></body><formdata "
+                        "kind=\"1\"/></root>"),
+         QStringLiteral("数据文件标题行：窗体显示为“ACNO|CUR_CODE|”，服务器保存为（无）")},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        gLxSysParam.ReviewerAbort = 1;
+        TTradeSerialInfo info = trade(c.saved);
+        TfrmSpine* form = openSpine(QStringLiteral("910001"), &info);
+        ASSERT_NE(form, nullptr) << c.what;
+        EXPECT_EQ(dialogs.log(),
+                  QStringList{QStringLiteral("error: 交易内容与服务器保存的不一致，不能处理该交易！ | ") +
+                              c.detail})
+            << c.what;
+        EXPECT_EQ(form->ReviewMismatch(), c.detail) << c.what;
+        for (lxui::ToolbarItem* item : {form->tbnCheck, form->tbnUnCheck})
+            EXPECT_FALSE(item->enabled()) << c.what << " " << item->name().toStdString();
+        EXPECT_TRUE(form->tbnAbort->enabled()) << c.what << ": the reviewer may still abort it";
+        // Even a command reached another way acts on nothing.
+        dialogs.clear();
+        form->ExecCheckClick();
+        EXPECT_EQ(dialogs.log().size(), 1) << c.what;
+        EXPECT_TRUE(channel.sent(QStringLiteral("000020")).empty()) << c.what;
+    }
+}
+
+TEST_F(SpineTest, AnEntryThatMatchesItsStoredRequestOpensWithoutABox) {
+    // The stored body from the trade's details is preferred to the saved request's.
+    TTradeSerialInfo info =
+        trade(QStringLiteral("<root><head/><body/><formdata kind=\"1\">"
+                             "<c n=\"edtAccNo\" k=\"edit\" t=\" 6222000011 \"/></formdata></root>"));
+    info.StoredKnown = true;
+    info.StoredBody = {{QStringLiteral("acno"), QStringLiteral("6222000011")},
+                       {QStringLiteral("cur_code"), QString()},
+                       {QStringLiteral("file_name"), QStringLiteral("2015031600001.dat")}};
+    info.StoredFile = QStringLiteral("ACNO|CUR_CODE|\n");
+    TfrmSpine* form = openSpine(QStringLiteral("920001"), &info);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(form->ReviewMismatch().isEmpty());
+    EXPECT_TRUE(form->tbnAuditing->enabled());
+    EXPECT_FALSE(form->Modified);
+}
+
+TEST_F(SpineTest, AnActionOnATradeChangedSinceItWasOpenedRefreshesTheToDoList) {
+    TTradeSerialInfo info = trade();
+    TfrmSpine* form = openSpine(QStringLiteral("910001"), &info);
+    channel.refuse(QStringLiteral("000020"), QStringLiteral("3004"),
+                   QStringLiteral("交易【20150316000009】已被他人处理或修改，请刷新待办事项后重新打开！"));
+    dialogs.answers = {lxfw::IdYes};
+    form->tbnCheck->click();
+    processMessages();
+    EXPECT_TRUE(isAlive(form));
+    EXPECT_EQ(channel.last(QStringLiteral("000020"))->field(QStringLiteral("revision")), QStringLiteral("3"));
+    EXPECT_EQ(dialogs.log().last(),
+              QStringLiteral("error: 交易处理失败！ | 错误代码：3004\r\n错误信息：交易【"
+                             "20150316000009】已被他人处理或修改，请刷新待办事项后重新打开！"));
+    ASSERT_EQ(host.todoRefreshes.size(), 1u);
+    EXPECT_FALSE(form->tbnCheck->enabled()) << "the form shows an old version";
 }
 
 TEST_F(SpineTest, ColumnSettingsAreStoredPerFormAndNeverShowAlwaysHiddenColumns) {

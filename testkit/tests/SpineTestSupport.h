@@ -16,12 +16,19 @@ protected:
         addFunction(QStringLiteral("900001"), QStringLiteral("测试"));
         host.packages.push_back(SpineLoadModule);
     }
+    // An empty entry as the server stores it: the maker's fields, an empty data file, the snapshot.
+    static QString emptyEntry() {
+        return QStringLiteral(
+            "<root><head/><body><acno/><cur_code/><file_name>1.dat</file_name></body>"
+            "<formdata kind=\"1\"/><datafile name=\"1.dat\">ACNO|CUR_CODE|\n</datafile></root>");
+    }
     // A trade as the to-do list hands it over; its saved request is an empty entry.
-    TTradeSerialInfo trade(const QString& savedRequest = QStringLiteral("<root><head/><body/></root>")) {
+    TTradeSerialInfo trade(const QString& savedRequest = emptyEntry()) {
         TTradeSerialInfo info;
         info.SerialNo = QStringLiteral("20150316000009");
         info.TradeDate = QStringLiteral("20150316");
         info.FlowNo = QStringLiteral("F0009");
+        info.Revision = QStringLiteral("3");
         info.FuncCode = QStringLiteral("900001");
         info.SavedRequest = savedRequest;
         return info;

@@ -83,13 +83,22 @@ protected:
         return out;
     }
 
-    // A workflow action by the logged-in user through the framework.
+    // The trade as the logged-in user opens it from the to-do list: its details, its revision.
+    static TTradeSerialInfo opened(const TTradeSerialInfo& trade) {
+        TTradeSerialInfo copy = trade;
+        QString text;
+        QString detail;
+        lxfw::LxLoadTradeDetail(copy, text, detail);
+        return copy;
+    }
+
+    // A workflow action by the logged-in user through the framework, on the trade as just opened.
     static int act(const TTradeSerialInfo& trade, const char* action, QString& text, QString& detail,
                    QString* newStat = nullptr) {
         TLxXMLDoc doc;
         TLxStrQuery rows;
         const int result =
-            lxfw::LxWorkflowAction(doc, rows, trade, QString::fromLatin1(action),
+            lxfw::LxWorkflowAction(doc, rows, opened(trade), QString::fromLatin1(action),
                                    QStringLiteral("意见：%1").arg(QString::fromLatin1(action)), text, detail);
         if (newStat) *newStat = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat"));
         return result;
@@ -226,21 +235,22 @@ TEST_F(ChannelSandbox, BatchTradeRunsThroughTheWorkflow) {
 
     // Withdraw and submit again through the framework's workflow overload.
     TLxXMLDoc wf;
-    ASSERT_EQ(LxSubmitTrade(wf, trade, akWithdraw, QString(), text, detail), 0) << detail.toStdString();
+    ASSERT_EQ(LxSubmitTrade(wf, opened(trade), akWithdraw, QString(), text, detail), 0)
+        << detail.toStdString();
     EXPECT_EQ(wf.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat")), QStringLiteral("0"));
     EXPECT_EQ(todoFuncCode(trade.SerialNo), QStringLiteral("999001S"));
-    ASSERT_EQ(LxSubmitTrade(wf, trade, akSubmit, QString(), text, detail), 0) << detail.toStdString();
+    ASSERT_EQ(LxSubmitTrade(wf, opened(trade), akSubmit, QString(), text, detail), 0) << detail.toStdString();
     EXPECT_EQ(wf.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat")), QStringLiteral("1"));
     EXPECT_EQ(todoFuncCode(trade.SerialNo), QStringLiteral("999001U"));
 
     login("1001", "checker1");
-    ASSERT_EQ(LxSubmitTrade(wf, trade, akCheck, QStringLiteral("同意"), text, detail), 0)
+    ASSERT_EQ(LxSubmitTrade(wf, opened(trade), akCheck, QStringLiteral("同意"), text, detail), 0)
         << detail.toStdString();
     EXPECT_EQ(todoFuncCode(trade.SerialNo), QString());
 
     login("1001", "approver1");
     EXPECT_EQ(todoFuncCode(trade.SerialNo), QStringLiteral("929001"));
-    ASSERT_EQ(LxSubmitTrade(wf, trade, akApprove, QStringLiteral("同意"), text, detail), 0)
+    ASSERT_EQ(LxSubmitTrade(wf, opened(trade), akApprove, QStringLiteral("同意"), text, detail), 0)
         << detail.toStdString();
     EXPECT_EQ(wf.GetChildNodeText(QStringLiteral("head"), QStringLiteral("jnl_stat")), QStringLiteral("9"));
     EXPECT_EQ(todoFuncCode(trade.SerialNo), QString());

@@ -396,7 +396,7 @@ TEST_F(MobileAccess, ReworkAndSubmissionOfASavedEntryKeepTheToDoListCurrentAndCl
     trade.SerialNo = QStringLiteral("S1");
     trade.TradeDate = QStringLiteral("20150316");
     trade.FlowNo = QStringLiteral("F1");
-    trade.SavedRequest = QString::fromUtf8(channel.last(QStringLiteral("504054"))->xml);
+    trade.SavedRequest = channel.last(QStringLiteral("504054"))->savedRequest();
     EXPECT_FALSE(trade.SavedRequest.contains(QStringLiteral("123456"))) << "no code in the saved request";
 
     TfrmFinancialServiceNotice* rework = openEntry({}, "504054E", &trade);

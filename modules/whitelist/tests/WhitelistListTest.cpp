@@ -18,7 +18,13 @@ QStringList shownItems(const TfrmDockModuleBase* form) {
 
 TEST_F(WhitelistList, FunctionCodesOpenTheListInTheirKindsAndNothingElse) {
     EXPECT_STREQ(LxPackageComments(), "504051|514051|524051|504051E|504051U|504051S|504051V|504050|808020");
-    TTradeSerialInfo saved = trade(QStringLiteral("504051"), QStringLiteral("<root><head/><body/></root>"));
+    // An empty maintenance as the server stores it.
+    TTradeSerialInfo saved =
+        trade(QStringLiteral("504051"),
+              QStringLiteral(
+                  "<root><head/><body><acno/><cur_code/><record_num>0</record_num><field_num>7</field_num>"
+                  "<file_name>1.dat</file_name></body><formdata kind=\"1\"/><datafile name=\"1.dat\">"
+                  "OPER_FLAG|ACNO|ACNAME|IN_C_ACNO|IN_C_ACNAME|IN_D_ACNO|IN_D_ACNAME|\n</datafile></root>"));
     const std::pair<const char*, TActionKind> served[] = {
         {"504051", akInput},     {"514051", akCheck},   {"524051", akApprove}, {"504051E", akModify},
         {"504051U", akWithdraw}, {"504051S", akSubmit}, {"504051V", akView},   {"504050", akQuery}};
