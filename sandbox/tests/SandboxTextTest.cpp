@@ -28,4 +28,20 @@ TEST(SandboxText, DataFileLayout) {
     EXPECT_EQ(parseDataFile("ACNO|\n1|\n", false).rows.size(), 1u);
 }
 
+TEST(SandboxText, DataFileBounds) {
+    auto line = [](std::size_t fields, std::size_t width) {
+        std::string text;
+        for (std::size_t i = 0; i < fields; ++i)
+            text += std::string(width, 'x') + "|";
+        return text + "\r\n";
+    };
+    EXPECT_NO_THROW(parseDataFile(line(kDataFileMaxFields, 1) + line(kDataFileMaxFields, 1)));
+    EXPECT_THROW(parseDataFile(line(kDataFileMaxFields + 1, 1)), TextError);
+    EXPECT_THROW(parseDataFile(line(1, kDataFileMaxLineBytes)), TextError);
+    std::string rows = line(1, 1);
+    for (std::size_t i = 0; i <= kDataFileMaxRows; ++i)
+        rows += "1|\r\n";
+    EXPECT_THROW(parseDataFile(rows), TextError) << "one row too many";
+}
+
 } // namespace lxsb

@@ -333,4 +333,132 @@ TEST_F(SandboxWorkflow, EntriesWithoutAUsableDataFileAreRefused) {
     EXPECT_EQ(submitEntry(checker, "c.dat", demoFile()).code(), "2003");
 }
 
+// A reviewer acts on the version they opened: any step in between makes the action stale.
+TEST_F(SandboxWorkflow, AnActionNamesTheRevisionItsUserOpened) {
+    const Entry e = enter(maker);
+    const ReplyDoc details = trade("000011", checker, {{"serial_no", e.serial}, {"tr_acdt", e.acdt}});
+    EXPECT_EQ(details.body("revision"), "1");
+    auto actOn = [&](const Login& who, const std::string& action, const std::string& revision) {
+        return trade(
+            "000020", who,
+            {{"serial_no", e.serial}, {"tr_acdt", e.acdt}, {"action", action}, {"revision", revision}});
+    };
+    EXPECT_EQ(actOn(checker, "check", "").code(), "1003");
+    EXPECT_EQ(actOn(checker, "check", "7").code(), "3004");
+    const ReplyDoc withdrawn = actOn(maker, "withdraw", "1");
+    ASSERT_EQ(withdrawn.code(), "0000") << withdrawn.msg();
+    EXPECT_EQ(withdrawn.body("revision"), "2");
+    ASSERT_EQ(actOn(maker, "submit", "2").code(), "0000");
+    // The checker opened revision 1: withdrawn and submitted since, the check is stale.
+    const ReplyDoc stale = actOn(checker, "check", "1");
+    EXPECT_EQ(stale.code(), "3004");
+    EXPECT_EQ(stale.msg(), "交易【" + e.serial + "】已被他人处理或修改，请刷新待办事项后重新打开！");
+    EXPECT_EQ(actOn(checker, "check", "3").code(), "0000");
+    bool listed = false;
+    for (const Row& row : trade("000010", approver).rows())
+        if (row.at("serial_no") == e.serial) listed = row.at("revision") == "4";
+    EXPECT_TRUE(listed) << "the to-do list carries the revision";
+}
+
+// "000011" returns what takes effect on approval: the stored body fields in order and the data
+// file, whatever the form snapshot shows.
+TEST_F(SandboxWorkflow, DetailsReturnTheStoredBodyAndDataFile) {
+    const Entry e = enter(maker);
+    const ReplyDoc r = trade("000011", checker, {{"serial_no", e.serial}, {"tr_acdt", e.acdt}});
+    ASSERT_EQ(r.code(), "0000") << r.msg();
+    const auto stored = r.rows("stored_body");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].at("name"), "file_name");
+    EXPECT_EQ(stored[0].at("value"), "1001.dat");
+    EXPECT_EQ(r.body("stored_file_name"), "1001.dat");
+    EXPECT_EQ(r.body("stored_file"),
+              "ACNO|CUR_CODE|ACNAME|\n310100100000001|01|上海东方精密机械有限公司|\n310100100000001|14||\n");
+}
+
+// A request repeated with the same number in one session answers the first reply; nothing is
+// entered or acted on twice. Another session's number is its own.
+TEST_F(SandboxWorkflow, ARepeatedRequestNumberAnswersTheFirstReply) {
+    const std::string bytes = demoFile();
+    const std::string digest = upload(maker, "r1.dat", bytes).body("sha256");
+    const std::string xml = buildRequest("999001", maker, {{"file_name", "r1.dat"}}, "1", {}, digest, "R-1");
+    const ReplyDoc first = send(xml);
+    ASSERT_EQ(first.code(), "0000") << first.msg();
+    const ReplyDoc again = send(xml);
+    EXPECT_EQ(again.text, first.text);
+    std::size_t entries = 0;
+    for (const Row& row : trade("000010", maker).rows())
+        entries += row.at("tr_code") == "999001";
+    EXPECT_EQ(entries, 1u);
+
+    const Entry e{first.head("serial_no"), first.head("tr_acdt"), first.body("flowno")};
+    const std::string check =
+        buildRequest("000020", checker,
+                     {{"serial_no", e.serial}, {"tr_acdt", e.acdt}, {"action", "check"}, {"revision", "1"}},
+                     "0", {}, {}, "R-1");
+    ASSERT_EQ(send(check).code(), "0000") << "the checker's session has its own numbers";
+    EXPECT_EQ(send(check).head("jnl_stat"), "2") << "the same reply, not a refusal of a second check";
+    EXPECT_EQ(trade("000021", maker, {{"serial_no", e.serial}, {"tr_acdt", e.acdt}}).rows().size(), 2u);
+}
+
+// Uploads belong to the session that sent them, within its allowance; a trade must name the
+// upload's digest; only batch trades take a file; a refused trade's upload is gone.
+TEST_F(SandboxWorkflow, UploadsBelongToTheirSession) {
+    EXPECT_EQ(upload(Login{}, "anon.dat", demoFile()).httpStatus, 403);
+    EXPECT_EQ(upload(Login{"0123456789abcdef0123456789abcdef", "1001", "maker1"}, "x.dat", demoFile()).code(),
+              "2001");
+
+    // Another session's upload of that name is not this session's.
+    upload(manager, "shared.dat", demoFile());
+    EXPECT_EQ(trade("999001", maker, {{"file_name", "shared.dat"}}, "1").code(), "1004");
+    EXPECT_EQ(submitEntry(manager, "shared.dat", demoFile()).code(), "0000");
+
+    // Without the digest the trade is refused, and the refusal removes the upload.
+    upload(maker, "nodigest.dat", demoFile());
+    const ReplyDoc bare = send(buildRequest("999001", maker, {{"file_name", "nodigest.dat"}}, "1"));
+    EXPECT_EQ(bare.code(), "1004");
+    EXPECT_NE(bare.msg().find("file_sha256"), std::string::npos) << bare.msg();
+    EXPECT_EQ(trade("999001", maker, {{"file_name", "nodigest.dat"}}, "1").msg(),
+              "数据文件【nodigest.dat】未上传或已失效！");
+
+    // A trade that takes no data file refuses one.
+    upload(maker, "q.dat", demoFile());
+    EXPECT_EQ(trade("000010", maker, {{"file_name", "q.dat"}}, "1").code(), "1004");
+
+    // The allowance: a number of uploads no trade has taken, and their bytes together.
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(upload(checker, "n" + std::to_string(i) + ".dat", "abc").code(), "0000") << i;
+    EXPECT_EQ(upload(checker, "n0.dat", "abcd").code(), "0000") << "a replacement is not counted twice";
+    const ReplyDoc over = upload(checker, "one-more.dat", "abc");
+    EXPECT_EQ(over.httpStatus, 413);
+    EXPECT_EQ(over.code(), "1004");
+}
+
+// Request documents are bounded: nesting, number of elements, and fields that are text only
+// (elements inside a head or body field once crashed the server).
+TEST_F(SandboxWorkflow, RequestDocumentsAreBounded) {
+    auto withHead = [&](const std::string& inner) {
+        return "<root><head><tr_code>" + inner + "</tr_code><session_id>" + maker.session +
+               "</session_id></head><body/></root>";
+    };
+    for (const std::string& xml : {withHead("000010<x/>"), withHead("<tr_code>000010</tr_code>"),
+                                   "<root><head><tr_code>000010</tr_code><session_id>" + maker.session +
+                                       "</session_id></head><body><acno>1<b><c/></b></acno></body></root>"}) {
+        const ReplyDoc r = send(xml);
+        EXPECT_EQ(r.code(), "1001") << xml;
+        EXPECT_NE(r.msg().find("不能含有子节点"), std::string::npos) << r.msg();
+    }
+    std::string deep = "<root><head><tr_code>000010</tr_code></head><formdata>";
+    for (int i = 0; i < 20; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 20; ++i)
+        deep += "</a>";
+    EXPECT_EQ(send(deep + "</formdata></root>").code(), "1001");
+    std::string wide = "<root><head><tr_code>000010</tr_code><session_id>" + maker.session +
+                       "</session_id></head><formdata>";
+    for (int i = 0; i < 200001; ++i)
+        wide += "<c/>";
+    EXPECT_EQ(send(wide + "</formdata></root>").code(), "1001");
+    EXPECT_EQ(trade("000010", maker).code(), "0000") << "the server still answers";
+}
+
 } // namespace lxsb::test

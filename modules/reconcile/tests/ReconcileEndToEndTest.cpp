@@ -7,6 +7,7 @@
 #include "LxFormBankCheckAccount.h"
 #include "LxFormCheckAccountSign.h"
 
+#include <LxDataFile.h>
 #include <LxEndToEnd.h>
 
 #include <memory>
@@ -200,6 +201,111 @@ TEST_F(ReconcileEndToEnd, BankSideSigningShowsInTheReleaseList) {
     EXPECT_EQ(accountRows(release->grdList, release->colAccNo, release->colCurrCode),
               (QStringList{"320100200000001|01", "320100200000001|13", "320100200000002|01",
                            "320100200000003|14"}));
+}
+
+// What the reviewer sees is what takes effect: a hand-made request whose form snapshot shows
+// one account while its data file signs another cannot be checked, and says where they differ.
+TEST_F(ReconcileEndToEnd, ATamperedSigningCannotBeReviewed) {
+    login("0000", "maker1");
+    auto* sign = open<TfrmCheckAccountSign>(LoadModule, QStringLiteral("585004"));
+    ASSERT_NE(sign, nullptr);
+    dialogs.chosenRows = {1}; // 1002
+    sign->edtCorpName->clickFindButton();
+    sign->edtAccNo->typeText(QStringLiteral("320100200000002"));
+    sign->btnAdd->click();
+    ASSERT_EQ(accountRows(sign->grdList, sign->colAccNo, sign->colCurrCode),
+              QStringList{"320100200000002|01"});
+
+    // The snapshot is the form's; the body is what the form sends; the file names another account.
+    TLxXMLDoc doc;
+    QString text;
+    QString detail;
+    ASSERT_EQ(LxInitXMLHead(doc, detail), 0);
+    const QString fileName = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no")) + ".dat";
+    TLxTradeDataFile file({QStringLiteral("ACNO"), QStringLiteral("CUR_CODE")});
+    ASSERT_TRUE(file.AddRow({QStringLiteral("320100200000003"), QStringLiteral("14")}, text));
+    ASSERT_TRUE(file.SaveToFile(LxGetTempPath() + fileName, text)) << text.toStdString();
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585004"));
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("1"));
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_code"),
+                        sign->edtOrganCode->text().trimmed());
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("zpm_corp_no"), sign->edtCorpName->data());
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("reserved4"),
+                        sign->edtLinkInfo->text().trimmed());
+    doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("file_name"), fileName);
+    TLxStrQuery rows;
+    ASSERT_EQ(LxSubmitTrade(doc, rows, text, detail, nullptr, true, sign, true), 0) << detail.toStdString();
+
+    login("0000", "checker1");
+    TTradeSerialInfo trade = todoEntry("585004");
+    auto* checker = open<TfrmCheckAccountSign>(LoadModule, trade.FuncCode, &trade);
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(accountRows(checker->grdList, checker->colAccNo, checker->colCurrCode),
+              QStringList{"320100200000002|01"})
+        << "the checker is shown the snapshot";
+    EXPECT_EQ(dialogs.log(), QStringList{"error: 交易内容与服务器保存的不一致，不能处理该交易！ | "
+                                         "数据文件第1行：窗体显示为“320100200000002|01|”，服务器保存为“"
+                                         "320100200000003|14|”"});
+    EXPECT_FALSE(checker->tbnCheck->enabled());
+    EXPECT_FALSE(checker->tbnUnCheck->enabled());
+    dialogs.clear();
+    checker->ExecCheckClick();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(todoEntry("585004").JnlStat, QStringLiteral("1")) << "the trade still waits for its check";
+}
+
+// An approval is tied to the version its approver opened: once another approver has acted,
+// the stale one is refused, nothing is applied twice and the to-do list is refreshed.
+TEST_F(ReconcileEndToEnd, AStaleApprovalIsRefused) {
+    login("0000", "maker1");
+    auto* sign = open<TfrmCheckAccountSign>(LoadModule, QStringLiteral("585004"));
+    ASSERT_NE(sign, nullptr);
+    dialogs.chosenRows = {1};
+    sign->edtCorpName->clickFindButton();
+    sign->edtAccNo->typeText(QStringLiteral("320100200000002"));
+    sign->btnAdd->click();
+    dialogs.answers = {lxfw::IdYes};
+    sign->tbnSubmit->click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.log().join('\n').toStdString();
+
+    login("0000", "checker1");
+    TTradeSerialInfo trade = todoEntry("585004");
+    auto* checker = open<TfrmCheckAccountSign>(LoadModule, trade.FuncCode, &trade);
+    ASSERT_NE(checker, nullptr);
+    review(checker, checker->tbnCheck, QStringLiteral("交易状态：待审批"));
+
+    // Two approvers open the trade; the first to act wins.
+    login("0000", "approver1");
+    TTradeSerialInfo opened = todoEntry("585004");
+    auto* late = open<TfrmCheckAccountSign>(LoadModule, opened.FuncCode, &opened);
+    ASSERT_NE(late, nullptr);
+    login("0000", "manager");
+    TTradeSerialInfo other = todoEntry("585004");
+    auto* first = open<TfrmCheckAccountSign>(LoadModule, other.FuncCode, &other);
+    ASSERT_NE(first, nullptr);
+    review(first, first->tbnAuditing, QStringLiteral("交易状态：交易成功"));
+
+    login("0000", "approver1");
+    host.todoRefreshes.clear();
+    dialogs.answers = {lxfw::IdYes};
+    late->tbnAuditing->click();
+    EXPECT_EQ(dialogs.log().last(),
+              QStringLiteral("error: 交易处理失败！ | 错误代码：3004\r\n错误信息：交易【%1】已被他人"
+                             "处理或修改，请刷新待办事项后重新打开！")
+                  .arg(opened.SerialNo));
+    EXPECT_EQ(host.todoRefreshes.size(), 1u) << "the to-do list is refreshed";
+    EXPECT_FALSE(late->tbnAuditing->enabled());
+
+    TLxXMLDoc doc;
+    TLxStrQuery steps;
+    QString text;
+    QString detail;
+    ASSERT_EQ(lxfw::LxWorkflowAction(doc, steps, opened, QStringLiteral("history"), QString(), text, detail),
+              0);
+    QStringList actions;
+    for (int row = 1; row <= steps.RowCount(); ++row)
+        actions << steps.GetFieldValue(QStringLiteral("action"), row);
+    EXPECT_EQ(actions, (QStringList{"entry", "check", "approve"})) << "approved once";
 }
 
 // Issue 7: the transactions of an account in a month, chosen from the enterprise's account list
