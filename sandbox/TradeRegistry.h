@@ -115,6 +115,8 @@ public:
     void addSeed(const std::string& name, SeedFunction seed) { seeds_.emplace_back(name, std::move(seed)); }
 
     const TradeDef* find(const std::string& code) const;
+    // Every code served, in order.
+    std::vector<std::string> codes() const;
     const std::vector<const char*>& schemas() const { return schemas_; }
     const std::vector<std::pair<std::string, SeedFunction>>& seeds() const { return seeds_; }
 

@@ -2,6 +2,7 @@
 
 #include "BenchData.h"
 #include "Crypto.h"
+#include "Rights.h"
 #include "SystemSchema.h"
 
 #include <iostream>
@@ -22,6 +23,13 @@ void TradeRegistry::add(const std::string& code, const std::string& name, TradeH
 
 void TradeRegistry::addWorkflow(const std::string& code, const std::string& name, WorkflowSpec flow) {
     insert(TradeDef{code, name, true, true, nullptr, std::move(flow)});
+}
+
+std::vector<std::string> TradeRegistry::codes() const {
+    std::vector<std::string> list;
+    for (const auto& [code, def] : trades_)
+        list.push_back(code);
+    return list;
 }
 
 const TradeDef* TradeRegistry::find(const std::string& code) const {
@@ -229,6 +237,7 @@ std::string TradeService::handleTrade(std::string_view requestXml) {
             }
         }
         try {
+            if (def->needsSession) checkRights(ctx, trCode);
             takeDataFile(ctx, *def);
             if (def->workflow)
                 runWorkflowEntry(ctx, *def);
@@ -236,7 +245,7 @@ std::string TradeService::handleTrade(std::string_view requestXml) {
                 def->handler(ctx);
         } catch (const TradeError&) {
             refusedOwner = ctx.sessionOwner;
-            refusedFile = ctx.dataFileName;
+            if (request->head("file_flag") == "1") refusedFile = request->body("file_name");
             throw;
         }
         std::string text = reply.serialize();
