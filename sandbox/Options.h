@@ -19,10 +19,15 @@ struct Options {
     int uploadKeepSeconds = 60 * 60;         // an upload no trade has taken is dropped after this
     int maxUploadsPerSession = 16;           // uploads a session may hold that no trade has taken
     std::size_t maxUploadBytesPerSession = 64u << 20; // their bytes together
-    int maxElementDepth = 16;                         // nesting of a request's elements (root = 1)
-    int maxElements = 200000;                         // elements of a request, the form snapshot included
-    int passwordIterations = 100000;                  // PBKDF2 rounds for the passwords seeded
-    long benchRows = 0; // > 0: the benchmark account holds this many transactions
+    // Failed logins: from the third failure of a user each attempt waits 1, 2, 4 ... seconds after
+    // the last; the fifth locks the user for loginLockSeconds. A peer is locked after this many.
+    int userFailuresBeforeLock = 5;
+    int peerFailuresBeforeLock = 50;
+    int loginLockSeconds = 15 * 60;
+    int maxElementDepth = 16;        // nesting of a request's elements (root = 1)
+    int maxElements = 200000;        // elements of a request, the form snapshot included
+    int passwordIterations = 100000; // PBKDF2 rounds for the passwords seeded
+    long benchRows = 0;              // > 0: the benchmark account holds this many transactions
     // Stand-in for the phone: each verification code sent ("504057") is appended to this file.
     std::string smsOutbox;
     // The server's clock; tests replace it. The accounting date is its local date.

@@ -54,7 +54,7 @@ bool SandboxServer::start(std::string& error) {
     d.trade.set_payload_max_length(o.maxRequestBytes);
     d.trade.set_keep_alive_timeout(2);
     d.trade.Post("/lx/trade", [&d](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(d.service.handleTrade(req.body), kXmlType);
+        res.set_content(d.service.handleTrade(req.body, req.remote_addr), kXmlType);
     });
 
     d.files.set_payload_max_length(o.maxFileBytes);

@@ -90,6 +90,12 @@ CREATE TABLE IF NOT EXISTS upload (
     created   INTEGER NOT NULL,
     PRIMARY KEY (owner, file_name)
 );
+CREATE TABLE IF NOT EXISTS login_failure (
+    key          TEXT PRIMARY KEY,
+    failures     INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS request_reply (
     owner   TEXT NOT NULL,
     req_no  TEXT NOT NULL,

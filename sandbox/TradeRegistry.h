@@ -44,6 +44,7 @@ struct TradeContext {
     std::string accountingDate; // yyyyMMdd
     Session session;            // filled for every trade but the login
     std::string sessionOwner;   // the stored hash of the session's token (uploads, kept replies)
+    bool passwordVerified = false; // the login: its password was checked before the trade ran
     // The request's data file (head file_flag "1"), decoded to UTF-8.
     std::string dataFileName;
     std::string dataFileText;

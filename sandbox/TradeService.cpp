@@ -5,6 +5,7 @@
 #include "Rights.h"
 #include "SystemSchema.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -50,6 +51,7 @@ void registerAllTrades(TradeRegistry& registry) {
 
 TradeService::TradeService(Options options) : options_(std::move(options)) {
     if (!options_.clock) options_.clock = [] { return std::time(nullptr); };
+    dummyHash_ = hashPassword(randomHex(16), options_.passwordIterations);
     registerAllTrades(registry_);
 }
 
@@ -191,7 +193,70 @@ void TradeService::takeDataFile(TradeContext& ctx, const TradeDef& def) {
     db_.run("DELETE FROM upload WHERE owner = ? AND file_name = ?", ctx.sessionOwner, name);
 }
 
-std::string TradeService::handleTrade(std::string_view requestXml) {
+namespace {
+const char kLoginRefused[] = "企业号、用户号或密码错误！";
+const char kLoginLocked[] = "登录失败次数过多，请稍后再试！";
+} // namespace
+
+bool TradeService::loginBlocked(const std::string& key, int failuresBeforeLock, bool backOff,
+                                std::time_t now) {
+    Stmt stmt =
+        db_.query("SELECT failures, last_failure, locked_until FROM login_failure WHERE key = ?", key);
+    if (!stmt.step()) return false;
+    const std::int64_t failures = stmt.int64(0);
+    if (stmt.int64(2) > now) return true;
+    if (failures >= failuresBeforeLock || !backOff) return false; // the lock has run out
+    // Back-off from the third failure: 1, 2, 4 ... seconds after the last one.
+    const std::int64_t wait = failures >= 3 ? std::int64_t{1} << std::min<std::int64_t>(failures - 3, 20) : 0;
+    return now < stmt.int64(1) + wait;
+}
+
+void TradeService::recordLoginFailure(const std::string& key, int failuresBeforeLock, std::time_t now) {
+    const auto at = static_cast<std::int64_t>(now);
+    std::int64_t failures =
+        std::stoll(db_.scalar("SELECT failures FROM login_failure WHERE key = ?", "0", key)) + 1;
+    // A counter whose lock ran out starts again.
+    if (failures > failuresBeforeLock) failures = 1;
+    const std::int64_t lockedUntil = failures >= failuresBeforeLock ? at + options_.loginLockSeconds : 0;
+    db_.run(
+        "INSERT OR REPLACE INTO login_failure(key, failures, last_failure, locked_until) VALUES (?, ?, ?, ?)",
+        key, failures, at, lockedUntil);
+}
+
+std::string TradeService::verifyLogin(const Request& request, const std::string& peer) {
+    const std::string userKey = "user:" + request.body("corp_code") + "/" + request.body("user_code");
+    const std::string peerKey = "peer:" + peer;
+    PasswordHash stored = dummyHash_;
+    bool known = false;
+    {
+        std::lock_guard lock(mutex_);
+        const std::time_t now = options_.clock();
+        // A user backs off and locks; a peer (many users behind one address) only locks.
+        if (loginBlocked(userKey, options_.userFailuresBeforeLock, true, now) ||
+            (!peer.empty() && loginBlocked(peerKey, options_.peerFailuresBeforeLock, false, now)))
+            return errorReply(ret::kBadLogin, kLoginLocked);
+        Stmt who =
+            db_.query("SELECT pwd_salt, pwd_hash, pwd_iter FROM users WHERE corp_code = ? AND user_code = ?",
+                      request.body("corp_code"), request.body("user_code"));
+        if (who.step()) {
+            stored = PasswordHash{who.text(0), who.text(1), static_cast<int>(who.int64(2))};
+            known = true;
+        }
+    }
+    // The slow part, outside the lock: one login storm does not stall every trade.
+    const bool right = verifyPassword(request.body("password"), stored) && known;
+    std::lock_guard lock(mutex_);
+    const std::time_t now = options_.clock();
+    if (right) {
+        db_.run("DELETE FROM login_failure WHERE key = ?", userKey);
+        return {};
+    }
+    recordLoginFailure(userKey, options_.userFailuresBeforeLock, now);
+    if (!peer.empty()) recordLoginFailure(peerKey, options_.peerFailuresBeforeLock, now);
+    return errorReply(ret::kBadLogin, kLoginRefused);
+}
+
+std::string TradeService::handleTrade(std::string_view requestXml, const std::string& peer) {
     if (requestXml.size() > options_.maxRequestBytes) return errorReply(ret::kMalformed, "请求报文过大");
     std::unique_ptr<Request> request;
     try {
@@ -199,6 +264,12 @@ std::string TradeService::handleTrade(std::string_view requestXml) {
                                             RequestLimits{options_.maxElementDepth, options_.maxElements});
     } catch (const TradeError& e) {
         return errorReply(e.code(), e.what());
+    }
+    const TradeDef* loginDef = registry_.find(request->head("tr_code"));
+    const bool isLogin = loginDef && !loginDef->needsSession;
+    if (isLogin) {
+        const std::string refusal = verifyLogin(*request, peer);
+        if (!refusal.empty()) return refusal;
     }
     std::lock_guard lock(mutex_);
     // The upload a refused trade named: removed after the refusal (the trade's changes are undone).
@@ -213,6 +284,7 @@ std::string TradeService::handleTrade(std::string_view requestXml) {
         reply.rows(); // the trade's own rows come first
         TradeContext ctx{db_, registry_, options_, *request, reply};
         ctx.now = options_.clock();
+        ctx.passwordVerified = isLogin;
         ctx.accountingDate = formatDate(ctx.now);
 
         Transaction tx(db_);

@@ -14,18 +14,15 @@ namespace {
 void login(TradeContext& ctx) {
     const std::string corp = ctx.request.required("corp_code", "企业号");
     const std::string user = ctx.request.required("user_code", "用户号");
-    const std::string password = ctx.request.body("password");
 
     Stmt who =
         ctx.db.query("SELECT u.user_name, u.user_level, u.pwd_salt, u.pwd_hash, u.pwd_iter, c.corp_name, "
                      "c.organ_code, c.curr_code, c.reviewer_abort FROM users u JOIN corp c USING (corp_code) "
                      "WHERE u.corp_code = ? AND u.user_code = ?",
                      corp, user);
-    const bool known = who.step();
-    const PasswordHash stored{known ? who.text(2) : "", known ? who.text(3) : "",
-                              known ? static_cast<int>(who.int64(4)) : 0};
-    if (!known || !verifyPassword(password, stored))
-        throw TradeError(ret::kBadLogin, "企业号、用户号或密码错误！");
+    // The password was checked by the trade service, outside its lock (and with a dummy hash for
+    // an unknown user, so both take the same time).
+    if (!who.step() || !ctx.passwordVerified) throw TradeError(ret::kBadLogin, "企业号、用户号或密码错误！");
 
     const std::string token = randomHex(16);
     const auto now = static_cast<std::int64_t>(ctx.now);

@@ -91,6 +91,46 @@ TEST_F(SandboxLogin, WrongCredentialsAreRefusedAlike) {
     }
 }
 
+// Failed logins of one user back off and then lock that user for a while (known or not, so the
+// lock tells nothing about who exists); the right password is refused while locked.
+TEST_F(SandboxLogin, RepeatedFailuresBackOffAndLockTheUser) {
+    auto attempt = [&](const std::string& user, const std::string& password) {
+        return trade("000001", {}, {{"corp_code", "1002"}, {"user_code", user}, {"password", password}})
+            .msg();
+    };
+    const std::string refused = "企业号、用户号或密码错误！";
+    const std::string locked = "登录失败次数过多，请稍后再试！";
+    for (const std::string user : {"maker1", "nobody"}) {
+        SCOPED_TRACE(user);
+        EXPECT_EQ(attempt(user, "x"), refused);
+        EXPECT_EQ(attempt(user, "x"), refused);
+        EXPECT_EQ(attempt(user, "x"), refused);
+        EXPECT_EQ(attempt(user, "123456"), locked) << "the third failure makes the next attempt wait";
+        advance(1);
+        EXPECT_EQ(attempt(user, "x"), refused);
+        advance(2);
+        EXPECT_EQ(attempt(user, "x"), refused) << "the fifth failure";
+        advance(60);
+        EXPECT_EQ(attempt(user, "123456"), locked) << "locked for a while";
+    }
+    EXPECT_EQ(attempt("checker1", "123456"), "交易成功") << "other users are not held";
+    advance(15 * 60);
+    EXPECT_EQ(attempt("maker1", "123456"), "交易成功") << "the lock runs out";
+    EXPECT_EQ(attempt("maker1", "x"), refused);
+    EXPECT_EQ(attempt("maker1", "123456"), "交易成功") << "a success clears the count";
+}
+
+TEST_F(SandboxLogin, APeerWithManyFailuresIsLocked) {
+    const Login earlier = login("1003", "checker1");
+    for (int i = 0; i < 50; ++i)
+        trade("000001", {},
+              {{"corp_code", "1003"}, {"user_code", "u" + std::to_string(i)}, {"password", "x"}});
+    EXPECT_EQ(
+        trade("000001", {}, {{"corp_code", "1003"}, {"user_code", "maker1"}, {"password", "123456"}}).msg(),
+        "登录失败次数过多，请稍后再试！");
+    EXPECT_EQ(trade("000010", earlier).code(), "0000") << "trades are not held, only logins";
+}
+
 TEST_F(SandboxLogin, TradesNeedALiveSessionOfTheNamedUser) {
     const Login who = login("1001", "maker1");
     EXPECT_EQ(trade("000010", who).code(), "0000");
