@@ -268,8 +268,13 @@ std::string TradeService::handleTrade(std::string_view requestXml, const std::st
     const TradeDef* loginDef = registry_.find(request->head("tr_code"));
     const bool isLogin = loginDef && !loginDef->needsSession;
     if (isLogin) {
-        const std::string refusal = verifyLogin(*request, peer);
-        if (!refusal.empty()) return refusal;
+        try {
+            const std::string refusal = verifyLogin(*request, peer);
+            if (!refusal.empty()) return refusal;
+        } catch (const std::exception& e) {
+            std::cerr << "lxsandbox: login check failed: " << e.what() << '\n';
+            return errorReply(ret::kInternal, "服务器内部错误，请稍后重试");
+        }
     }
     std::lock_guard lock(mutex_);
     // The upload a refused trade named: removed after the refusal (the trade's changes are undone).
