@@ -15,6 +15,7 @@ const TradeRight kRights[] = {
     // system and workflow
     {"000001", Logins::Any},
     {"000002", Logins::Any},
+    {"000003", Logins::Any},
     {"000010", Logins::Any},
     {"000011", Logins::Any},
     {"000020", Logins::Any},
