@@ -504,7 +504,7 @@ TEST_F(SpineTest, AReturnNeedsItsReasonAndAnApprovalCarriesAnOptionalOpinion) {
     form->tbnCheck->click();
     const SentRequest* sent = channel.last(QStringLiteral("000020"));
     ASSERT_NE(sent, nullptr);
-    EXPECT_EQ(sent->body.back(), (std::pair<QString, QString>{"opinion", "同意"}));
+    EXPECT_EQ(sent->field(QStringLiteral("opinion")), QStringLiteral("同意"));
 }
 
 TEST_F(SpineTest, ARefusedWorkflowCommandKeepsTheFormOpen) {
