@@ -94,52 +94,52 @@ int DataFile::fieldIndex(std::string_view name) const {
 std::string DataFile::value(std::size_t row, std::string_view field) const {
     const int index = fieldIndex(field);
     if (index < 0 || row >= rows.size()) return {};
-    return rows[row][static_cast<std::size_t>(index)];
+    std::string_view line(text.data() + rows[row].offset, rows[row].length);
+    for (int i = 0; i < index; ++i)
+        line.remove_prefix(line.find('|') + 1);
+    return std::string(line.substr(0, line.find('|')));
 }
 
 DataFile parseDataFile(std::string_view text, bool crLf) {
-    std::vector<std::string_view> lines;
+    DataFile file;
+    std::size_t lineNo = 0;
+    // Every line ends with "|" and holds at most the allowed number of fields.
+    auto checkLine = [](std::string_view line, std::size_t number) {
+        if (line.empty() || line.back() != '|')
+            throw TextError("数据文件格式错误：第" + std::to_string(number) + "行未以“|”结束");
+        const auto count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
+        if (count > kDataFileMaxFields)
+            throw TextError("数据文件格式错误：第" + std::to_string(number) + "行字段超过" +
+                            std::to_string(kDataFileMaxFields) + "个");
+        return count;
+    };
     while (!text.empty()) {
+        ++lineNo;
         const std::size_t lf = text.find('\n');
         const bool hasCr = lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
         if (lf == std::string_view::npos || (crLf && !hasCr))
-            throw TextError("数据文件格式错误：第" + std::to_string(lines.size() + 1) + "行未以回车换行结束");
+            throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行未以回车换行结束");
         const std::size_t length = hasCr ? lf - 1 : lf;
         if (length > kDataFileMaxLineBytes)
-            throw TextError("数据文件格式错误：第" + std::to_string(lines.size() + 1) + "行超过" +
+            throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行超过" +
                             std::to_string(kDataFileMaxLineBytes) + "字节");
-        if (lines.size() > kDataFileMaxRows)
+        if (file.rows.size() >= kDataFileMaxRows)
             throw TextError("数据文件格式错误：记录超过" + std::to_string(kDataFileMaxRows) + "行");
-        lines.push_back(text.substr(0, length));
+        const std::string_view line = text.substr(0, length);
+        const std::size_t count = checkLine(line, lineNo);
+        if (lineNo == 1) {
+            for (std::size_t start = 0, pos = line.find('|'); pos != std::string_view::npos;
+                 start = pos + 1, pos = line.find('|', start))
+                file.fields.emplace_back(line.substr(start, pos - start));
+        } else {
+            if (count != file.fields.size())
+                throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行字段数与标题行不符");
+            file.rows.push_back({file.text.size(), line.size()});
+            file.text.append(line);
+        }
         text.remove_prefix(lf + 1);
     }
-    if (lines.empty()) throw TextError("数据文件格式错误：缺少标题行");
-
-    auto split = [](std::string_view line, std::size_t lineNo) {
-        if (line.empty() || line.back() != '|')
-            throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行未以“|”结束");
-        const auto count = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
-        if (count > kDataFileMaxFields)
-            throw TextError("数据文件格式错误：第" + std::to_string(lineNo) + "行字段超过" +
-                            std::to_string(kDataFileMaxFields) + "个");
-        std::vector<std::string> values;
-        values.reserve(count);
-        std::size_t start = 0;
-        for (std::size_t pos = line.find('|'); pos != std::string_view::npos; pos = line.find('|', start)) {
-            values.emplace_back(line.substr(start, pos - start));
-            start = pos + 1;
-        }
-        return values;
-    };
-
-    DataFile file;
-    file.fields = split(lines[0], 1);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        auto values = split(lines[i], i + 1);
-        if (values.size() != file.fields.size())
-            throw TextError("数据文件格式错误：第" + std::to_string(i + 1) + "行字段数与标题行不符");
-        file.rows.push_back(std::move(values));
-    }
+    if (lineNo == 0) throw TextError("数据文件格式错误：缺少标题行");
     return file;
 }
 

@@ -25,7 +25,14 @@ std::string utf8ToGbk(std::string_view utf8);
 // followed by "|" and every line ends with CR LF.
 struct DataFile {
     std::vector<std::string> fields;
-    std::vector<std::vector<std::string>> rows;
+    // Each data row as its line within `text`; a value is cut out when asked for, so a large file
+    // costs one buffer rather than a string per field.
+    struct Line {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    std::vector<Line> rows;
+    std::string text;
 
     // Index of a field (exact name, or case-insensitive when no exact match), or -1.
     int fieldIndex(std::string_view name) const;
