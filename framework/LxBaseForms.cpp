@@ -1,6 +1,7 @@
 #include "LxBaseForms.h"
 
 #include "LxDataFile.h"
+#include "LxHelp.h"
 
 #include <QFile>
 #include <algorithm>
@@ -343,7 +344,7 @@ void TfrmDockModuleBase::ExecImportClick() {}
 void TfrmDockModuleBase::ExecVoucherClick() {}
 
 void TfrmDockModuleBase::ExecHelpClick() {
-    LxMessageInformation(QStringLiteral("%1\r\n\r\n帮助主题：%2").arg(FuncName(), HelpKeyword), false);
+    LxShowHelp(FuncCode(), FuncName());
 }
 
 void TfrmDockModuleBase::ExecCloseClick() {

@@ -63,6 +63,12 @@ public:
         text.clear();
         return true;
     }
+    // Shows a function's help page (HTML) in the help viewer, which runs no scripts and loads
+    // nothing the page refers to; links in it go through LxOpenLink.
+    virtual void showHelp(const QString& title, const QString& html) {
+        (void)html;
+        information(title, false);
+    }
     // Shows rows for reading (a trade's flow history).
     virtual void showRows(const QString& title, const QStringList& headers,
                           const std::vector<QStringList>& rows) {

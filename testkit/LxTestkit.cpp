@@ -95,6 +95,10 @@ bool ScriptedDialogs::openLink(const QString& url) {
     return !failOpenLink;
 }
 
+void ScriptedDialogs::showHelp(const QString& title, const QString& html) {
+    shownHelp.emplace_back(title, html);
+}
+
 void ScriptedDialogs::showRows(const QString& title, const QStringList&,
                                const std::vector<QStringList>& rows) {
     shownRows.emplace_back(title, rows);

@@ -48,8 +48,9 @@ public:
     int waitOpen = 0;  // how many wait windows were opened
     int waitClose = 0; // and closed
     std::vector<std::pair<QString, std::vector<QStringList>>> shownRows;
-    QStringList openedLinks;   // the URLs handed to openLink, in order
-    bool failOpenLink = false; // the desktop cannot open a link
+    QStringList openedLinks;                            // the URLs handed to openLink, in order
+    std::vector<std::pair<QString, QString>> shownHelp; // (title, page) of each help page shown
+    bool failOpenLink = false;                          // the desktop cannot open a link
 
     void information(const QString& text, bool emphasis) override;
     int question(const QString& text, bool defaultNo) override;
@@ -66,6 +67,7 @@ public:
     bool openLink(const QString& url) override;
     void showRows(const QString& title, const QStringList& headers,
                   const std::vector<QStringList>& rows) override;
+    void showHelp(const QString& title, const QString& html) override;
 
     // The texts of all boxes, in order ("kind: text" or "kind: text | detail").
     QStringList log() const;
