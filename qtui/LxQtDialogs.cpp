@@ -3,6 +3,7 @@
 #include "LxQtApplication.h"
 
 #include <LxFramework.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace lxqt {
@@ -312,6 +315,56 @@ int RowChooserDialog::chosenRow() const {
     return -1;
 }
 
+// ---- HelpViewer ----
+
+namespace {
+
+// A text browser that loads no resource: a page shows its own text and nothing else. Every
+// answer is a value rather than none, as the document and its image handler would otherwise read
+// the named file themselves; an image is an empty pixel.
+class ClosedTextBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl&) override {
+        if (type == QTextDocument::ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            return blank;
+        }
+        return QVariant(QByteArray(""));
+    }
+};
+
+} // namespace
+
+HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent), browser_(new ClosedTextBrowser(this)) {
+    setObjectName(QStringLiteral("helpViewer"));
+    browser_->setObjectName(QStringLiteral("helpPage"));
+    browser_->setOpenLinks(false);
+    browser_->setOpenExternalLinks(false);
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment())
+            browser_->scrollToAnchor(url.fragment());
+        else
+            LxOpenLink(url.toString());
+    });
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("helpClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(browser_);
+    layout->addLayout(buttons);
+    resize(640, 520);
+}
+
+void HelpViewer::showPage(const QString& title, const QString& html) {
+    setWindowTitle(title);
+    browser_->setHtml(html);
+}
+
 // ---- file filters ----
 
 QString qtFileFilter(const QString& filter) {
@@ -454,6 +507,17 @@ QString QtDialogs::openFileName(const QString& title, const QString& filter) {
         QFileDialog::getOpenFileName(dialogParent(), title, startFolder(), qtFileFilter(filter));
     rememberFolder(chosen);
     return chosen;
+}
+
+void QtDialogs::showHelp(const QString& title, const QString& html) {
+    if (!help_) {
+        help_ = new HelpViewer(dialogParent());
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    help_->showPage(title, html);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 int QtDialogs::chooseRow(const QString& title, const QStringList& headers,

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's dialogs: message boxes with Chinese captions, the wait window, file dialogs,
-// the row chooser (corporations, accounts) and the column chooser of grids.
+// the row chooser (corporations, accounts), the column chooser of grids and the help viewer.
 
 #include "LxQtUi_export.h"
 
@@ -14,6 +14,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QSpinBox;
 class QTableWidget;
+class QTextBrowser;
 class QLineEdit;
 
 namespace lxqt {
@@ -78,6 +79,20 @@ private:
     QLineEdit* filter_;
 };
 
+// The help viewer: a function's help page as rich text, for reading beside the form (modeless).
+// It loads nothing from outside (no images, style sheets or other documents, so a page cannot
+// reach the network or the disk) and runs no scripts; a link to the page's own anchors scrolls
+// within it, any other link goes through LxOpenLink.
+class LXQTUI_EXPORT HelpViewer : public QDialog {
+public:
+    explicit HelpViewer(QWidget* parent);
+    void showPage(const QString& title, const QString& html);
+    QTextBrowser* browser() const { return browser_; }
+
+private:
+    QTextBrowser* browser_;
+};
+
 // Turns a file filter into Qt's form: "说明|*.xls;*.xlsx|..." pairs become
 // "说明 (*.xls *.xlsx);;..."; a filter already in Qt's form is kept.
 LXQTUI_EXPORT QString qtFileFilter(const QString& filter);
@@ -99,11 +114,15 @@ public:
                   const std::vector<QStringList>& rows) override;
     bool chooseColumns(const QString& title, std::vector<lxfw::ColumnChoice>& columns) override;
     bool openLink(const QString& url) override;
+    void showHelp(const QString& title, const QString& html) override;
 
     // The wait window while it is open (tests).
     QWidget* waitWindow() const { return wait_; }
+    // The help viewer once a page was shown and while it is open.
+    HelpViewer* helpViewer() const { return help_; }
 
 private:
+    QPointer<HelpViewer> help_;
     QPointer<QWidget> wait_;
     QLabel* waitText_ = nullptr;
 };

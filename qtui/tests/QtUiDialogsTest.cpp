@@ -2,14 +2,19 @@
 
 #include "LxQtDialogs.h"
 
+#include <LxFramework.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace lxqt;
@@ -173,4 +178,59 @@ TEST_F(QtUiDialogs, FileDialogsSpeakChineseStartInDocumentsAndRememberTheLastFol
     qputenv("HOME", oldHome);
     oldXdg.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldXdg);
     oldConfig.isNull() ? qunsetenv("LX_CONFIG_DIR") : qputenv("LX_CONFIG_DIR", oldConfig);
+}
+
+TEST_F(QtUiDialogs, TheHelpViewerShowsThePageAloneAndHandsLinksToTheLinkOpener) {
+    // Boxes are recorded instead of shown (a refused link says so in one).
+    struct Dialogs : QtDialogs {
+        QStringList informations;
+        void information(const QString& text, bool) override { informations << text; }
+    } dialogs;
+    lxfw::Dialogs* saved = lxfw::Services::dialogs;
+    lxfw::Services::dialogs = &dialogs;
+    std::vector<QUrl> opened;
+    lxqt::setLinkOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    // A picture on the disk: a page must not be able to pull it (or anything else) in.
+    const QString picture = outputPath(QStringLiteral("help-resource.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    const QString page = QStringLiteral("<h1>对账签约</h1><p>说明<img src=\"file://%1\"><img src=\"%1\">"
+                                        "<img src=\"http://127.0.0.1:9/x.png\"></p>"
+                                        "<script>document.write('x')</script>")
+                             .arg(picture);
+
+    dialogs.showHelp(QStringLiteral("帮助 - 对账签约"), page);
+    HelpViewer* viewer = dialogs.helpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("帮助 - 对账签约"));
+    EXPECT_TRUE(viewer->browser()->toPlainText().startsWith(QStringLiteral("对账签约\n说明")));
+    viewer->grab(); // lays the page out, images included
+    QTextDocument* document = viewer->browser()->document();
+    for (const QString& source :
+         {QStringLiteral("file://") + picture, picture, QStringLiteral("http://127.0.0.1:9/x.png")}) {
+        const QVariant loaded = document->resource(QTextDocument::ImageResource, QUrl(source));
+        EXPECT_NE(loaded.value<QImage>().size(), QSize(4, 4)) << source.toStdString();
+    }
+
+    // A second page reuses the window.
+    dialogs.showHelp(QStringLiteral("帮助 - 余额对账"), QStringLiteral("<p>余额</p>"));
+    EXPECT_EQ(dialogs.helpViewer(), viewer);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("帮助 - 余额对账"));
+
+    Q_EMIT viewer->browser()->anchorClicked(QUrl(QStringLiteral("https://bank.example/help")));
+    Q_EMIT viewer->browser()->anchorClicked(QUrl(QStringLiteral("file:///usr/bin/xterm")));
+    Q_EMIT viewer->browser()->anchorClicked(QUrl(QStringLiteral("#steps")));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), QStringLiteral("https://bank.example/help"));
+    EXPECT_EQ(
+        dialogs.informations,
+        QStringList{QStringLiteral("无法打开链接【file:///usr/bin/xterm】，请确保路径或Internet地址正确！")});
+
+    viewer->close();
+    lxqt::setLinkOpener(nullptr);
+    lxfw::Services::dialogs = saved;
 }
