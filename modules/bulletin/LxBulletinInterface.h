@@ -8,4 +8,6 @@
 extern const char* const kBulletinFunctionCodes;
 
 LX_MODULE_EXPORT int LoadModule(TModuleInfo* info, bool* flag);
+// The package's function table, in the order LoadModule compares it (the help check walks it).
+LX_MODULE_EXPORT const lxfw::FunctionEntry* LxPackageFunctions(size_t* count);
 LX_MODULE_EXPORT const char* LxPackageComments();

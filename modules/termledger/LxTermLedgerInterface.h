@@ -19,4 +19,6 @@ struct TLogAccTimeApartmentSubAccInfo {
 extern const char* const kTermLedgerFunctionCodes;
 
 LX_MODULE_EXPORT int LoadModule(TModuleInfo* info, bool* flag);
+// The package's function table, in the order LoadModule compares it (the help check walks it).
+LX_MODULE_EXPORT const lxfw::FunctionEntry* LxPackageFunctions(size_t* count);
 LX_MODULE_EXPORT const char* LxPackageComments();

@@ -25,6 +25,11 @@ int LoadModule(TModuleInfo* info, bool* flag) {
     return lxfw::dispatchModule(info, flag, kFunctions, std::size(kFunctions));
 }
 
+const lxfw::FunctionEntry* LxPackageFunctions(size_t* count) {
+    *count = std::size(kFunctions);
+    return kFunctions;
+}
+
 const char* LxPackageComments() {
     return kWhitelistFunctionCodes;
 }

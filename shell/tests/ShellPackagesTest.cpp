@@ -4,9 +4,14 @@
 #include "LxShellPackages.h"
 #include "ShellTestSupport.h"
 
+#include <LxBaseForms.h>
+#include <LxHelp.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <dlfcn.h>
 #include <functional>
 #include <unistd.h>
 
@@ -131,6 +136,33 @@ TEST_F(ShellPackages, LoadsEachKnownPackageOnceAndReportsTheOthersByName) {
     EXPECT_TRUE(inOpenFolder.packages().empty());
     ASSERT_EQ(inOpenFolder.failures().size(), 1u);
     EXPECT_TRUE(inOpenFolder.failures().front().reason.contains(QStringLiteral("可被其他用户修改")));
+}
+
+TEST_F(ShellPackages, EveryFunctionOfEveryPackageHasItsHelpPage) {
+    PackageRegistry registry;
+    registry.loadFolders({QStringLiteral(LX_PACKAGE_FOLDER)});
+    ASSERT_EQ(registry.packages().size(), PackageRegistry::knownNames().size());
+    using FunctionsFn = const lxfw::FunctionEntry* (*)(size_t*);
+    for (const Package& package : registry.packages()) {
+        auto functions = reinterpret_cast<FunctionsFn>(dlsym(package.handle, "LxPackageFunctions"));
+        ASSERT_NE(functions, nullptr) << package.name.toStdString();
+        size_t count = 0;
+        const lxfw::FunctionEntry* table = functions(&count);
+        EXPECT_GT(count, 0u) << package.name.toStdString();
+        for (size_t i = 0; i < count; ++i) {
+            const QString code = QString::fromLatin1(table[i].code);
+            QFile page(LxHelpPageFile(code));
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly))
+                << package.name.toStdString() << " " << code.toStdString();
+            // Each page is titled with its own function code: a page saved under the wrong name shows.
+            const QString name = QFileInfo(page.fileName()).completeBaseName();
+            const QString text = QString::fromUtf8(page.readAll());
+            EXPECT_TRUE(text.contains(QStringLiteral("<h1>")) &&
+                        text.contains(QStringLiteral("（%1）</h1>").arg(name)))
+                << page.fileName().toStdString();
+            EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << page.fileName().toStdString();
+        }
+    }
 }
 
 TEST_F(ShellPackages, RoutesCodesToTheServingPackageWithARecordTheShellKeeps) {

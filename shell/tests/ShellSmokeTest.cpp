@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -378,6 +380,36 @@ TEST_F(ShellSmoke, TradesOfTheToDoListOpenForTheirNextStep) {
     const bool onScreen = QGuiApplication::platformName() == QStringLiteral("xcb");
     const QPixmap shot = onScreen ? window->screen()->grabWindow(0) : window->grab();
     EXPECT_TRUE(shot.save(pngPath(QStringLiteral("main-window")), "PNG"));
+    EXPECT_TRUE(window->closeAllForms());
+}
+
+TEST_F(ShellSmoke, F1OpensTheFunctionsHelpPageInTheViewer) {
+    ASSERT_TRUE(login(QStringLiteral("1001"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    ASSERT_EQ(window->openFunction(QStringLiteral("585006")), 0);
+    auto* form = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(form, nullptr);
+    settle(form);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // F1 where the clerk works: in a field of the form.
+    QWidget* target = lxqt::FormRenderer::of(*form)->widget();
+    for (QWidget* child : target->findChildren<QWidget*>())
+        if (child->focusPolicy() != Qt::NoFocus && child->isEnabled() && child->isVisible()) {
+            target = child;
+            break;
+        }
+    target->setFocus();
+    lxqt::QtDialogs desktop; // the real viewer, for this key only
+    lxfw::Services::dialogs = &desktop;
+    QTest::keyClick(target, Qt::Key_F1);
+    lxqt::HelpViewer* viewer = desktop.helpViewer();
+    lxfw::Services::dialogs = &dialogs;
+    ASSERT_NE(viewer, nullptr) << dialogs.log().toStdString();
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("帮助 - ") + form->FuncName());
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains(QStringLiteral("585006")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewer->grab().save(pngPath(QStringLiteral("help")), "PNG"));
+    viewer->close();
     EXPECT_TRUE(window->closeAllForms());
 }
 
