@@ -1,6 +1,7 @@
 // The sandbox's data file reader: any bytes are either refused with a TextError or read into a
 // header and rows of exactly its fields, within the reader's bounds.
 #include "Text.h"
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const lxsb::DataFile file = lxsb::parseDataFile(utf8, crLf);
         if (file.fields.empty() || file.fields.size() > lxsb::kDataFileMaxFields) std::abort();
         if (file.rows.size() > lxsb::kDataFileMaxRows) std::abort();
-        for (const auto& row : file.rows)
-            if (row.size() != file.fields.size()) std::abort();
+        // Every row lies within the buffer and holds one "|" per field; every value can be read.
+        for (std::size_t i = 0; i < file.rows.size(); ++i) {
+            const auto& row = file.rows[i];
+            if (row.offset + row.length > file.text.size()) std::abort();
+            const std::string_view line(file.text.data() + row.offset, row.length);
+            if (static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')) != file.fields.size())
+                std::abort();
+            for (const std::string& field : file.fields)
+                if (file.value(i, field).find('|') != std::string::npos) std::abort();
+        }
     } catch (const lxsb::TextError&) {
     }
     return 0;
