@@ -487,6 +487,9 @@ int TfrmDockModuleBase::BuildEntryRequest(TLxXMLDoc& doc, QString& fileName, QSt
     }
     doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), TradeCode());
     if (ActionKind() == akModify) {
+        // The version reworked travels in the head: it is not content, so reviews do not compare it.
+        if (!TradeInfo.Revision.isEmpty())
+            doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("revision"), TradeInfo.Revision);
         doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_serial_no"), TradeInfo.SerialNo);
         doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("org_tr_acdt"), TradeInfo.TradeDate);
         doc.AppendChildNode(QStringLiteral("body"), QStringLiteral("flowno"), TradeInfo.FlowNo);

@@ -315,6 +315,11 @@ void runWorkflowEntry(TradeContext& ctx, const TradeDef& def) {
         if (trade.maker != ctx.session.userCode)
             throw TradeError(ret::kForbidden, "只有制单人可以修改交易！");
         if (!flow.serves('E') || (trade.jnlStat != "3" && trade.jnlStat != "4")) refuseStatus(trade, "修改");
+        // The maker reworks the version they opened (the head names it; older clients send none).
+        const std::string opened = ctx.request.head("revision");
+        if (!opened.empty() && opened != std::to_string(trade.revision))
+            throw TradeError(ret::kStale,
+                             "交易【" + trade.serialNo + "】已被他人处理或修改，请刷新待办事项后重新打开！");
         action = "rework";
     } else {
         if (!ctx.session.hasRole('M')) throw TradeError(ret::kForbidden, "您没有录入交易的权限！");

@@ -360,6 +360,26 @@ TEST_F(SandboxWorkflow, AnActionNamesTheRevisionItsUserOpened) {
     EXPECT_TRUE(listed) << "the to-do list carries the revision";
 }
 
+// A rework names the version its maker opened in the head: a rework of an older one is stale.
+TEST_F(SandboxWorkflow, AReworkOfAnOlderVersionIsStale) {
+    const Entry e = enter(maker);
+    ASSERT_EQ(act(checker, e, "uncheck", "金额有误").code(), "0000"); // revision 2
+    auto reworkAt = [&](const std::string& revision, const std::string& fileName) {
+        upload(maker, fileName, demoFile());
+        const Fields body = {{"org_serial_no", e.serial},
+                             {"org_tr_acdt", e.acdt},
+                             {"flowno", e.flowno},
+                             {"file_name", fileName}};
+        std::string xml = buildRequest("999001", maker, body, "1", {}, digests_[fileName]);
+        xml.replace(xml.find("<head>"), 6, "<head><revision>" + revision + "</revision>");
+        return send(xml);
+    };
+    const ReplyDoc stale = reworkAt("1", "r1.dat");
+    EXPECT_EQ(stale.code(), "3004") << stale.msg();
+    const ReplyDoc current = reworkAt("2", "r2.dat");
+    EXPECT_EQ(current.code(), "0000") << current.msg();
+}
+
 // "000011" returns what takes effect on approval: the stored body fields in order and the data
 // file, whatever the form snapshot shows.
 TEST_F(SandboxWorkflow, DetailsReturnTheStoredBodyAndDataFile) {

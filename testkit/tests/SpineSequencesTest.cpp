@@ -265,6 +265,7 @@ TEST_F(SpineTest, TradeKindsSubmitKeepTheToDoListCurrentAndClose) {
         TearDown();
         SetUp();
         TTradeSerialInfo info = trade();
+        info.Revision = QStringLiteral("5");
         TfrmSpine* form = openSpine(QString::fromLatin1(c.code), &info);
         ASSERT_NE(form, nullptr) << c.code;
         form->keepsTodoCurrent = c.keepsTodo;
@@ -275,6 +276,9 @@ TEST_F(SpineTest, TradeKindsSubmitKeepTheToDoListCurrentAndClose) {
         const SentRequest* sent = channel.last(QString::fromLatin1(c.sentCode));
         ASSERT_NE(sent, nullptr) << c.code;
         EXPECT_EQ(sent->fieldNames(), c.fields) << c.code;
+        if (QString::fromLatin1(c.code).endsWith(QLatin1Char('E'))) { // a rework names the version reworked
+            EXPECT_EQ(sent->head.at(QStringLiteral("revision")), QStringLiteral("5")) << c.code;
+        }
         EXPECT_EQ(
             dialogs.log().last(),
             QStringLiteral("information: 测试提交成功！\r\n\r\n流水号：20150316000009，交易状态：待复核"));
