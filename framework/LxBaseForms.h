@@ -9,6 +9,7 @@
 #include "LxFramework.h"
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -342,6 +343,21 @@ LXFRAMEWORK_EXPORT int dispatchModule(const TModuleInfo* info, bool* flag, const
                                       size_t count);
 
 } // namespace lxfw
+
+// The entry points every package exports, over its function table and its "|"-separated codes:
+// LoadModule (dispatchModule), LxPackageFunctions (the table, for checks that walk it) and
+// LxPackageComments.
+#define LX_PACKAGE_ENTRY_POINTS(functionTable, functionCodes)                                                \
+    int LoadModule(TModuleInfo* info, bool* flag) {                                                          \
+        return lxfw::dispatchModule(info, flag, functionTable, std::size(functionTable));                    \
+    }                                                                                                        \
+    const lxfw::FunctionEntry* LxPackageFunctions(size_t* count) {                                           \
+        *count = std::size(functionTable);                                                                   \
+        return functionTable;                                                                                \
+    }                                                                                                        \
+    const char* LxPackageComments() {                                                                        \
+        return functionCodes;                                                                                \
+    }
 
 namespace lxfw {
 

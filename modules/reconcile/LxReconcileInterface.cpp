@@ -30,15 +30,4 @@ const lxfw::FunctionEntry kFunctions[] = {
 
 } // namespace
 
-int LoadModule(TModuleInfo* info, bool* flag) {
-    return lxfw::dispatchModule(info, flag, kFunctions, std::size(kFunctions));
-}
-
-const lxfw::FunctionEntry* LxPackageFunctions(size_t* count) {
-    *count = std::size(kFunctions);
-    return kFunctions;
-}
-
-const char* LxPackageComments() {
-    return kReconcileFunctionCodes;
-}
+LX_PACKAGE_ENTRY_POINTS(kFunctions, kReconcileFunctionCodes)
