@@ -75,6 +75,13 @@ std::string Stmt::text(int column) const {
     return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string_view Stmt::textView(int column) const {
+    const auto* data = sqlite3_column_blob(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return data ? std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size))
+                : std::string_view();
+}
+
 std::int64_t Stmt::int64(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }

@@ -55,6 +55,8 @@ public:
     int columnCount() const;
     std::string columnName(int column) const;
     std::string text(int column) const;
+    // The column's text without a copy; valid until the next step() or reset().
+    std::string_view textView(int column) const;
     std::int64_t int64(int column) const;
     bool isNull(int column) const;
 

@@ -54,7 +54,9 @@ bool SandboxServer::start(std::string& error) {
     d.trade.set_payload_max_length(o.maxRequestBytes);
     d.trade.set_keep_alive_timeout(2);
     d.trade.Post("/lx/trade", [&d](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(d.service.handleTrade(req.body, req.remote_addr), kXmlType);
+        // Moved, not copied: a large query's reply is tens of megabytes.
+        res.body = d.service.handleTrade(req.body, req.remote_addr);
+        res.set_header("Content-Type", kXmlType);
     });
 
     d.files.set_payload_max_length(o.maxFileBytes);

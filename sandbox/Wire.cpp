@@ -2,7 +2,7 @@
 
 #include "Db.h"
 
-#include <sstream>
+#include <algorithm>
 #include <vector>
 
 namespace lxsb {
@@ -139,23 +139,109 @@ void Reply::setField(pugi::xml_node row, const char* name, std::string_view valu
     attr.set_value(std::string(value).c_str());
 }
 
+namespace {
+
+// Writes XML text into a string (pugixml's output for the parts kept as elements).
+struct StringWriter : pugi::xml_writer {
+    explicit StringWriter(std::string& out) : out(out) {}
+    void write(const void* data, std::size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+    std::string& out;
+};
+
+// An attribute value as the XML writer escapes it: markup characters as entities, control
+// characters (tab and line ends included, which a reader would turn into blanks) as character
+// references.
+void appendAttributeValue(std::string& out, std::string_view value) {
+    std::size_t plain = 0; // start of the run not yet copied
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        const char* entity = nullptr;
+        switch (c) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        default:
+            if (c >= 0x20) continue;
+        }
+        out.append(value.data() + plain, i - plain);
+        if (entity) {
+            out += entity;
+        } else {
+            out += "&#";
+            if (c >= 10) out += static_cast<char>('0' + c / 10);
+            out += static_cast<char>('0' + c % 10);
+            out += ';';
+        }
+        plain = i + 1;
+    }
+    out.append(value.data() + plain, value.size() - plain);
+}
+
+} // namespace
+
+std::string* Reply::rowText(pugi::xml_node set) {
+    for (auto& [node, text] : rowTexts_)
+        if (node == set) return &text;
+    rowTexts_.emplace_back(set, std::string());
+    return &rowTexts_.back().second;
+}
+
 void Reply::addRows(Stmt& stmt, std::string_view rowSet) {
-    pugi::xml_node set = rows(rowSet);
+    std::string& out = *rowText(rows(rowSet));
     const int columns = stmt.columnCount();
-    std::vector<std::string> names;
+    std::vector<std::string> names; // ` name="` per column
     for (int i = 0; i < columns; ++i)
-        names.push_back(stmt.columnName(i));
+        names.push_back(" " + stmt.columnName(i) + "=\"");
     while (stmt.step()) {
-        pugi::xml_node row = addRow(set);
-        for (int i = 0; i < columns; ++i)
-            setField(row, names[static_cast<std::size_t>(i)].c_str(), stmt.text(i));
+        out += "<row";
+        for (int i = 0; i < columns; ++i) {
+            out += names[static_cast<std::size_t>(i)];
+            appendAttributeValue(out, stmt.textView(i));
+            out += '"';
+        }
+        out += "/>";
     }
 }
 
 std::string Reply::serialize() const {
-    std::ostringstream out;
-    doc_.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    return out.str();
+    std::string out = "<?xml version=\"1.0\"?><root>";
+    StringWriter writer(out);
+    head_.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    out += "<body>";
+    for (pugi::xml_node part : body_.children()) {
+        const auto written = std::find_if(rowTexts_.begin(), rowTexts_.end(),
+                                          [&part](const auto& entry) { return entry.first == part; });
+        if (written == rowTexts_.end() || written->second.empty()) {
+            part.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            continue;
+        }
+        out += "<rows";
+        for (pugi::xml_attribute attribute : part.attributes()) {
+            out += ' ';
+            out += attribute.name();
+            out += "=\"";
+            appendAttributeValue(out, attribute.value());
+            out += '"';
+        }
+        out += '>';
+        for (pugi::xml_node row : part.children())
+            row.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        out += written->second;
+        out += "</rows>";
+    }
+    out += "</body></root>";
+    return out;
 }
 
 std::string errorReply(const std::string& code, const std::string& message) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace lxsb {
 
@@ -87,14 +88,21 @@ public:
     static pugi::xml_node addRow(pugi::xml_node rows);
     static void setField(pugi::xml_node row, const char* name, std::string_view value);
     // Appends one row per result row of the statement, one attribute per column named after it.
+    // These rows are written straight into the set's reply text, not kept as elements: a large
+    // query answers at the speed of one pass over its rows. They follow any rows the set got
+    // from addRow().
     void addRows(Stmt& stmt, std::string_view rowSet = {});
 
     std::string serialize() const;
 
 private:
+    std::string* rowText(pugi::xml_node set);
+
     pugi::xml_document doc_;
     pugi::xml_node head_;
     pugi::xml_node body_;
+    // Row sets' rows written by addRows, as reply text.
+    std::vector<std::pair<pugi::xml_node, std::string>> rowTexts_;
 };
 
 // The complete reply of a refusal.

@@ -9,6 +9,7 @@
 // look-ups ("200014", "200018") and the login show the change at once.
 //
 // Amounts are kept in cents (integers) and travel as "0.00" text.
+#include "BenchData.h"
 #include "Db.h"
 #include "TradeRegistry.h"
 
@@ -20,6 +21,18 @@
 #include <vector>
 
 namespace lxsb {
+
+const char* const kAccountDetailsSql =
+    "SELECT serial_no, tr_acdt, host_serial_no, tr_time, acno, cur_code, acname, bank_no, bankname, "
+    "cert_batchno, cert_no, printf('%.2f', amt / 100.0) AS amt, printf('%.2f', rcvamt / 100.0) AS rcvamt, "
+    "printf('%.2f', payamt / 100.0) AS payamt, printf('%.2f', fee_amt / 100.0) AS fee_amt, "
+    "printf('%.2f', balance / 100.0) AS balance, postscript, purpose, opp_acno, opp_cur_code, opp_acname, "
+    "opp_bankno, opp_bankname, area_flag, bank_flag, tr_type, tr_from, tr_code, tr_name, tr_bankno, "
+    "tr_bankname, user_no, trans_flag, csh_dra_flag, cash_flag, crdr_flag, old_serial_no, old_acdt, "
+    "reserved2 FROM recon_txn WHERE acno = ?1 AND (?2 = '' OR cur_code = ?2) AND tr_acdt BETWEEN ?3 AND ?4 "
+    "AND (?5 = '' OR tr_type = ?5) AND (?6 = '' OR serial_no = ?6) AND (?7 = '' OR cert_no = ?7) "
+    "AND (?8 < 0 OR amt >= ?8) AND (?9 < 0 OR amt <= ?9) "
+    "AND (?10 = '' OR instr(opp_acno, ?10) > 0 OR instr(opp_acname, ?10) > 0) ORDER BY seq";
 
 namespace {
 
@@ -372,22 +385,9 @@ void accountDetails(TradeContext& ctx) {
     ctx.reply.setBody("acno", acno);
     ctx.reply.setBody("acname", acname);
 
-    Stmt stmt = ctx.db.query(
-        "SELECT serial_no, tr_acdt, host_serial_no, tr_time, acno, cur_code, acname, bank_no, bankname, "
-        "cert_batchno, cert_no, printf('%.2f', amt / 100.0) AS amt, printf('%.2f', rcvamt / 100.0) AS "
-        "rcvamt, "
-        "printf('%.2f', payamt / 100.0) AS payamt, printf('%.2f', fee_amt / 100.0) AS fee_amt, "
-        "printf('%.2f', balance / 100.0) AS balance, postscript, purpose, opp_acno, opp_cur_code, "
-        "opp_acname, "
-        "opp_bankno, opp_bankname, area_flag, bank_flag, tr_type, tr_from, tr_code, tr_name, tr_bankno, "
-        "tr_bankname, user_no, trans_flag, csh_dra_flag, cash_flag, crdr_flag, old_serial_no, old_acdt, "
-        "reserved2 FROM recon_txn WHERE acno = ?1 AND (?2 = '' OR cur_code = ?2) AND tr_acdt BETWEEN ?3 AND "
-        "?4 "
-        "AND (?5 = '' OR tr_type = ?5) AND (?6 = '' OR serial_no = ?6) AND (?7 = '' OR cert_no = ?7) "
-        "AND (?8 < 0 OR amt >= ?8) AND (?9 < 0 OR amt <= ?9) "
-        "AND (?10 = '' OR instr(opp_acno, ?10) > 0 OR instr(opp_acname, ?10) > 0) ORDER BY seq",
-        acno, cur, start, end, ctx.request.body("tr_type"), ctx.request.body("serial_no"),
-        ctx.request.body("cert_no"), low.value_or(-1), high.value_or(-1), ctx.request.body("opp_acno"));
+    Stmt stmt = ctx.db.query(kAccountDetailsSql, acno, cur, start, end, ctx.request.body("tr_type"),
+                             ctx.request.body("serial_no"), ctx.request.body("cert_no"), low.value_or(-1),
+                             high.value_or(-1), ctx.request.body("opp_acno"));
     ctx.reply.addRows(stmt);
 }
 
