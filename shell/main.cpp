@@ -17,12 +17,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -55,6 +58,26 @@ void endOnSignals(QObject* owner) {
         sigaction(signal, &action, nullptr);
 }
 
+// Runs `work` once `window` has been painted the first time (queued after that paint).
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && work_) {
+            QTimer::singleShot(0, watched, std::exchange(work_, nullptr));
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +86,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("企业现金管理客户端"));
     QApplication::setApplicationVersion(QStringLiteral(LX_CLIENT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("lxclient"));
-    QApplication::setWindowIcon(lxqt::applicationIcon());
 
     bool demoMode = false;
     for (const QString& argument : QApplication::arguments().mid(1)) {
@@ -108,7 +130,11 @@ int main(int argc, char** argv) {
     lxfw::HttpTradeChannel* channel = lxfw::installHttpTradeChannel();
 
     lxshell::PackageRegistry packages;
-    packages.loadFolders(lxshell::PackageRegistry::defaultFolders());
+    bool packagesLoaded = false;
+    auto loadPackages = [&packages, &packagesLoaded] {
+        if (std::exchange(packagesLoaded, true)) return;
+        packages.loadFolders(lxshell::PackageRegistry::defaultFolders());
+    };
 
     int result = 0;
     bool showLogin = true;
@@ -117,7 +143,25 @@ int main(int argc, char** argv) {
     while (showLogin) {
         showLogin = false;
         lxshell::LoginDialog login(demoMode ? lxshell::demoUsers() : std::vector<lxshell::DemoUser>{});
+        if (firstSession) {
+            // What the login window does not need waits until it is on screen: the icon (Qt's
+            // image readers) and the packages (only the main window lists them).
+            new AfterFirstPaint(&login, [&loadPackages] {
+                QApplication::setWindowIcon(lxqt::applicationIcon());
+                loadPackages();
+            });
+            // LX_STARTUP_PROBE=1 (the start-up benchmark): say when the login window has been
+            // drawn, then end as if the login had been cancelled. Installed last, so it runs
+            // first (the latest event filter sees the paint first).
+            if (qEnvironmentVariable("LX_STARTUP_PROBE") == QLatin1String("1"))
+                new AfterFirstPaint(&login, [&login] {
+                    std::fputs("lxclient: login window drawn\n", stdout);
+                    std::fflush(stdout);
+                    login.reject();
+                });
+        }
         if (login.exec() != QDialog::Accepted) break;
+        loadPackages();
         lxshell::MainWindow window(packages, channel);
         lxfw::Services::host = &window;
         application.showHook = [&window](lxui::Form& form) { window.dockForm(form); };
