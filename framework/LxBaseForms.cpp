@@ -1,5 +1,6 @@
 #include "LxBaseForms.h"
 
+#include "LxBulkReview.h"
 #include "LxDataFile.h"
 #include "LxHelp.h"
 
@@ -652,22 +653,8 @@ void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString
         return;
     }
     if (LxMessageQuestion(QStringLiteral("您确定要%1该交易吗？").arg(actionName), 0) != lxfw::IdYes) return;
-    // A return needs its reason (the maker reads it in the flow history); an approval may carry
-    // an opinion. Both travel with the action and are kept by the server.
-    const bool reasonRequired = action == QStringLiteral("uncheck") || action == QStringLiteral("reject");
     QString opinion;
-    if (askOpinion && lxfw::Services::dialogs &&
-        !lxfw::Services::dialogs->inputText(actionName,
-                                            reasonRequired
-                                                ? QStringLiteral("请输入退回原因：")
-                                                : QStringLiteral("请输入%1意见（可不填）：").arg(actionName),
-                                            opinion))
-        return;
-    opinion = lxui::trimmed(opinion);
-    if (reasonRequired && opinion.isEmpty()) {
-        LxMessageInformation(QStringLiteral("退回时必须填写退回原因！"));
-        return;
-    }
+    if (askOpinion && !lxfw::askWorkflowOpinion(action, actionName, opinion)) return;
     QString message;
     QString detail;
     TLxStrQuery rows;
@@ -769,16 +756,13 @@ Fields bodyFields(const pugi::xml_node& body) {
 void TfrmDockModuleBase::VerifyReviewedEntry() {
     reviewMismatch_.clear();
     // What the server stored: from the trade's details, else from its saved request.
-    Fields stored = TradeInfo.StoredBody;
-    QString storedFile = TradeInfo.StoredFile;
+    Fields stored;
+    QString storedFile;
+    lxfw::storedContent(TradeInfo, stored, storedFile);
     pugi::xml_document saved;
     const QByteArray savedText = TradeInfo.SavedRequest.toUtf8();
     saved.load_buffer(savedText.constData(), static_cast<size_t>(savedText.size()));
     const pugi::xml_node root = saved.child("root");
-    if (!TradeInfo.StoredKnown) {
-        stored = bodyFields(root.child("body"));
-        storedFile = QString::fromUtf8(root.child("datafile").text().get());
-    }
     // The kind the maker entered the trade in, as the snapshot records it.
     const int entered = root.child("formdata").attribute("kind").as_int(akInput);
     const auto entryKind = static_cast<TActionKind>(entered);
