@@ -435,7 +435,10 @@ int TfrmDockModuleBase::WriteTradeDataFile(QString& fileName, QString& errorText
         Application::instance().processMessages();
     }
     Busy = wasBusy;
-    if (ok) ok = file.SaveToFile(LxGetTempPath() + fileName, error);
+    if (ok && rebuiltFile_)
+        *rebuiltFile_ = file.bytes();
+    else if (ok)
+        ok = file.SaveToFile(LxGetTempPath() + fileName, error);
     if (!ok) {
         errorText = prefix + error;
         return -1;
@@ -462,7 +465,10 @@ int TfrmDockModuleBase::WriteTradeDataFileUtf8(
         Application::instance().processMessages();
     }
     Busy = wasBusy;
-    if (ok) ok = file.SaveToFile(LxGetTempPath() + fileName, error);
+    if (ok && rebuiltFile_)
+        *rebuiltFile_ = file.bytes();
+    else if (ok)
+        ok = file.SaveToFile(LxGetTempPath() + fileName, error);
     if (!ok) {
         errorText = prefix + error;
         return -1;
@@ -783,19 +789,24 @@ void TfrmDockModuleBase::VerifyReviewedEntry() {
         QString fileName;
         QString message;
         QString detail;
+        QByteArray rebuilt;
+        rebuiltFile_ = &rebuilt;
         try {
             if (BuildEntryRequest(doc, fileName, message, detail) < 0)
                 problem = message + QStringLiteral("：") + detail;
         } catch (const std::exception& e) {
             problem = QString::fromUtf8(e.what());
         }
+        rebuiltFile_ = nullptr;
         actionKind_ = reviewKind;
         Modified = wasModified;
         if (!fileName.isEmpty()) {
+            // A form that writes its data file itself leaves it on disk.
             QFile file(LxGetTempPath() + fileName);
-            if (file.open(QIODevice::ReadOnly)) builtFile = fileLines(lxfw::fromGbk(file.readAll()));
+            if (rebuilt.isEmpty() && file.open(QIODevice::ReadOnly)) rebuilt = file.readAll();
             file.close();
             file.remove();
+            builtFile = fileLines(lxfw::fromGbk(rebuilt));
         }
         built = bodyFields(doc.document()->child("root").child("body"));
     }
