@@ -85,6 +85,8 @@ public:
     void loadBulk(lxfw::TLxBulkReview& bulk) {
         const std::vector<TTradeSerialInfo> trades = todoEntries("585007");
         ASSERT_TRUE(lxfw::TLxBulkReview::checkSelection(trades).isEmpty());
+        const size_t docked = host.docked.size();
+        const size_t forms = lxui::Application::instance().forms().size();
         std::vector<std::pair<int, int>> progress;
         bulk.load(
             trades, {}, [](const QString&) { return summaryTable(); },
@@ -94,6 +96,9 @@ public:
                   std::make_pair(static_cast<int>(trades.size()), static_cast<int>(trades.size())));
         EXPECT_TRUE(dialogs.boxes.empty())
             << "a verification shows nothing: " << dialogs.log().join('\n').toStdString();
+        EXPECT_EQ(host.docked.size(), docked) << "no form was docked";
+        processMessages();
+        EXPECT_EQ(lxui::Application::instance().forms().size(), forms) << "the forms were released";
     }
 
     static std::pair<const lxfw::SummaryField*, size_t> summaryTable() {
