@@ -95,7 +95,7 @@ BulkReviewWindow::BulkReviewWindow(std::function<int(const TTradeSerialInfo&)> o
     items_->setColumnWidth(3, 120);
     items_->setColumnWidth(4, 90);
     items_->setColumnWidth(5, 64);
-    items_->setColumnWidth(6, 500);
+    items_->setColumnWidth(6, 470);
     items_->horizontalHeader()->setStretchLastSection(true);
     table->onToggle = [this](int row) {
         if (row < static_cast<int>(model_.items().size()))
@@ -186,11 +186,12 @@ void BulkReviewWindow::fillItems() {
         tick->setFlags(flags);
         tick->setCheckState(item.ticked ? Qt::Checked : Qt::Unchecked);
         items_->setItem(row, kTickColumn, tick);
-        const QString summary = summaryText(item.summary);
+        // A trade that did not verify shows why where its summary would stand.
+        const QString summary = item.verified() ? summaryText(item.summary) : item.verification.problem;
         const QString note = item.verified() ? QStringLiteral("一致")
                              : item.verification.state == lxfw::TradeVerification::Tampered
-                                 ? QStringLiteral("内容不一致：%1").arg(item.verification.problem)
-                                 : QStringLiteral("无法核验：%1").arg(item.verification.problem);
+                                 ? QStringLiteral("内容不一致")
+                                 : QStringLiteral("无法核验");
         const QStringList texts = {item.funcName,
                                    item.trade().SerialNo,
                                    item.maker,

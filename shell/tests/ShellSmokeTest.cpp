@@ -658,21 +658,53 @@ TEST_F(ShellSmoke, ConfirmationsAreReviewedInOneGoFromTheToDoList) {
         }
     }
     ASSERT_EQ(confirmed, 3);
+    // A fourth is made by hand: its form shows 相符 while the body the server keeps says 不符.
+    ASSERT_GE(grid->rowCount(), 2);
+    ASSERT_TRUE(grid->userClickCell(grid->column(QStringLiteral("colOperate"))->index(), 1));
+    auto* tampered = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_TRUE(tampered && tampered != list);
+    settle(tampered);
+    tampered->find<lxui::ComboBox>(QStringLiteral("cbbCheckResult"))->userSelect(0);
+    {
+        TLxXMLDoc doc;
+        TLxStrQuery rows;
+        QString text;
+        QString detail;
+        LxInitXMLHead(doc, detail);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585007"));
+        const std::pair<const char*, QString> body[] = {
+            {"account", tampered->find<lxui::Edit>(QStringLiteral("edtAccNo"))->text()},
+            {"month", tampered->find<lxui::Edit>(QStringLiteral("edtCheckMonth"))->text()},
+            {"istrue", QStringLiteral("1")},
+            {"diffvalue", QStringLiteral("99.00")},
+            {"Cause", QStringLiteral("x")},
+            {"coinkind", grid->cell(grid->column(QStringLiteral("colCurrcode")), 1)}};
+        for (const auto& [name, value] : body)
+            doc.AppendChildNode(QStringLiteral("body"), QString::fromLatin1(name), value);
+        ASSERT_EQ(LxSubmitTrade(doc, rows, text, detail, nullptr, true, tampered, true), 0)
+            << detail.toStdString();
+    }
+    tampered->Modified = false;
     ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
     EXPECT_TRUE(window->closeAllForms());
 
     // The checker picks the function's rows with 全选 and reviews them in one window.
     ASSERT_TRUE(login(QStringLiteral("1003"), QStringLiteral("checker1"))) << dialogs.log().toStdString();
     QTableWidget* todo = window->todoTable();
-    ASSERT_EQ(todo->rowCount(), 3);
+    ASSERT_EQ(todo->rowCount(), 4);
     todo->setCurrentCell(0, 0);
-    EXPECT_EQ(window->selectTodoFunction(), 3);
+    EXPECT_EQ(window->selectTodoFunction(), 4);
     dialogs.boxes.clear();
     BulkReviewWindow* bulk = window->bulkReview();
     ASSERT_NE(bulk, nullptr) << dialogs.log().toStdString();
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().toStdString();
     QTableWidget* items = bulk->itemTable();
-    ASSERT_EQ(items->rowCount(), 3);
+    ASSERT_EQ(items->rowCount(), 4);
+    // The hand-made one is marked with the difference and cannot be ticked.
+    EXPECT_EQ(items->item(3, BulkReviewWindow::kVerifyColumn)->text(), QStringLiteral("内容不一致"));
+    EXPECT_EQ(items->item(3, 6)->text(), QStringLiteral("字段【istrue】：窗体显示为“0”，服务器保存为“1”"));
+    EXPECT_FALSE(items->item(3, BulkReviewWindow::kTickColumn)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(items->item(3, BulkReviewWindow::kTickColumn)->checkState(), Qt::Unchecked);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(items->item(row, BulkReviewWindow::kVerifyColumn)->text(), QStringLiteral("一致"));
         EXPECT_TRUE(items->item(row, 6)->text().contains(QStringLiteral("对账结果：相符")))
@@ -716,7 +748,7 @@ TEST_F(ShellSmoke, ConfirmationsAreReviewedInOneGoFromTheToDoList) {
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(results->item(row, 4)->text(), QStringLiteral("成功，交易状态：待审批"));
     EXPECT_EQ(bulk->progressBar()->value(), 3);
-    EXPECT_EQ(window->todoTable()->rowCount(), 0) << "the to-do list was refreshed";
+    EXPECT_EQ(window->todoTable()->rowCount(), 1) << "the to-do list was refreshed: the tampered one waits";
     QCoreApplication::processEvents();
     EXPECT_TRUE(bulk->grab().save(pngPath(QStringLiteral("bulk-review-results")), "PNG"));
     bulk->close();
