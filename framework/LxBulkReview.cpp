@@ -48,6 +48,8 @@ public:
             if (!shown_) {
                 shown_ = &form;
                 token_ = form.lifeToken();
+            } else if (showHook_) {
+                showHook_(form); // not ours: a form the person opened meanwhile is docked as ever
             }
         };
     }
