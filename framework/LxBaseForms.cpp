@@ -706,15 +706,6 @@ QString storedForm(QString value) {
     return value.trimmed().isEmpty() ? QString() : value;
 }
 
-// The lines of a data file's text, without line ends.
-QStringList fileLines(QString text) {
-    text.remove(QLatin1Char('\r'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 QString shown(const QString* value) {
     return value ? QStringLiteral("“%1”").arg(*value) : QStringLiteral("（无）");
 }
@@ -806,11 +797,12 @@ void TfrmDockModuleBase::VerifyReviewedEntry() {
             if (rebuilt.isEmpty() && file.open(QIODevice::ReadOnly)) rebuilt = file.readAll();
             file.close();
             file.remove();
-            builtFile = fileLines(lxfw::fromGbk(rebuilt));
+            builtFile = lxfw::dataFileLines(lxfw::fromGbk(rebuilt));
         }
         built = bodyFields(doc.document()->child("root").child("body"));
     }
-    if (problem.isEmpty()) problem = firstDifference(built, builtFile, stored, fileLines(storedFile));
+    if (problem.isEmpty())
+        problem = firstDifference(built, builtFile, stored, lxfw::dataFileLines(storedFile));
     if (problem.isEmpty()) return;
     reviewMismatch_ = problem;
     DisableReviewCommands();

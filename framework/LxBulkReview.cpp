@@ -76,14 +76,6 @@ QString joined(const QString& text, const QString& detail) {
     return detail.isEmpty() ? text : text + QStringLiteral("\n") + detail;
 }
 
-QStringList fileLines(QString text) {
-    text.remove(QLatin1Char('\r'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 // A data-file line's values (each value is followed by "|").
 QStringList lineValues(const QString& line) {
     QStringList values = line.split(QLatin1Char('|'));
@@ -132,7 +124,7 @@ std::vector<std::pair<QString, QString>> summarizeTrade(const SummaryField* fiel
     std::vector<std::pair<QString, QString>> body;
     QString file;
     storedContent(trade, body, file);
-    const QStringList lines = fileLines(file);
+    const QStringList lines = lxfw::dataFileLines(file);
     const QStringList header = lines.isEmpty() ? QStringList() : lineValues(lines.first());
     for (size_t i = 0; i < count; ++i) {
         const SummaryField& field = fields[i];
