@@ -269,11 +269,21 @@ TEST_F(ReconcileBulkReview, TamperedAndStaleTradesAreRefusedOneByOneWhileTheOthe
 }
 
 // A return needs a reason; with one it reaches the makers' to-do lists for rework, with the
-// reason in the flow history. Trades waiting for different steps are not reviewed together.
+// reason in the flow history. A refusal for rights is each trade's own result; trades waiting
+// for different steps are not reviewed together.
 TEST_F(ReconcileBulkReview, AReturnWithItsReasonReachesTheMakersToDoList) {
     login("1001", "maker1");
     const QString first = confirm(kMaker1[0]);
     const QString second = confirm(kMaker1[4]);
+
+    // Sent by a user without the checker's right, each action is refused with the server's reason.
+    login("1001", "checker1");
+    lxfw::TLxBulkReview withoutRight;
+    loadBulk(withoutRight);
+    login("1001", "approver1");
+    ASSERT_TRUE(applyAll(withoutRight, true, QString()));
+    for (const auto& item : withoutRight.items())
+        EXPECT_EQ(item.refusal, QStringLiteral("您没有复核权限！"));
 
     login("1001", "checker1");
     lxfw::TLxBulkReview bulk;
