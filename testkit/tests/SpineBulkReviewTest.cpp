@@ -1,4 +1,6 @@
 // What a bulk review shows of a trade and which to-do trades it takes together.
+#include "SpineTestSupport.h"
+
 #include <LxBulkReview.h>
 #include <LxTestkit.h>
 
@@ -81,4 +83,61 @@ TEST_F(BulkReviewTest, OnlyTradesWaitingForTheSameReviewGoTogether) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(lxfw::TLxBulkReview::checkSelection(c.trades), c.why);
+}
+
+// The verification runs the review form's own check on a form that is loaded, never docked and
+// released again; whatever stops it is the trade's problem, never a box.
+TEST_F(SpineTest, ATradeIsVerifiedByItsReviewFormWithoutShowingIt) {
+    const QString shows6222000011 =
+        QStringLiteral("<formdata kind=\"1\"><c n=\"edtAccNo\" k=\"edit\" t=\"6222000011\"/></formdata>");
+    using State = lxfw::TradeVerification::State;
+    struct Case {
+        const char* what;
+        const char* funcCode;
+        const char* status;
+        bool detailsRefused;
+        QString saved;
+        State state;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"verified", "910001", "1", false, emptyEntry(), State::Verified, QString()},
+        {"tampered", "910001", "1", false,
+         QStringLiteral(
+             "<root><head/><body><acno>6222000099</acno><cur_code/><file_name>1.dat</file_name></body>") +
+             shows6222000011 + QStringLiteral("<datafile name=\"1.dat\">ACNO|CUR_CODE|\n</datafile></root>"),
+         State::Tampered, QStringLiteral("字段【acno】：窗体显示为“6222000011”，服务器保存为“6222000099”")},
+        {"the form cannot start", "900004", "1", false, emptyEntry(), State::Failed,
+         QStringLiteral("启动查询失败")},
+        {"no package serves it", "990001", "1", false, emptyEntry(), State::Failed,
+         QStringLiteral("没有可以打开功能【990001】的功能包！")},
+        {"the form is the checker's, the trade waits for approval", "910001", "2", false, emptyEntry(),
+         State::Failed, QStringLiteral("交易【20150316000009】不在复核或审批环节！")},
+        {"the details cannot be read", "910001", "1", true, emptyEntry(), State::Failed,
+         QStringLiteral("交易处理失败！\n错误代码：3001\r\n错误信息：交易不存在")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.detailsRefused)
+            channel.refuse(QStringLiteral("000011"), QStringLiteral("3001"), QStringLiteral("交易不存在"));
+        else
+            channel.on(QStringLiteral("000011")).body = {{QStringLiteral("saved_request"), c.saved},
+                                                         {QStringLiteral("revision"), QStringLiteral("7")}};
+        TTradeSerialInfo todo = trade(QString());
+        todo.FuncCode = QString::fromLatin1(c.funcCode);
+        todo.JnlStat = QString::fromLatin1(c.status);
+        const size_t forms = lxui::Application::instance().forms().size();
+        const lxfw::TradeVerification result = lxfw::verifyTrade(todo);
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_EQ(result.problem, c.problem);
+        if (!c.detailsRefused) {
+            EXPECT_EQ(result.trade.Revision, QStringLiteral("7")) << "the revision verified";
+        }
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().join('\n').toStdString();
+        EXPECT_TRUE(host.docked.empty());
+        processMessages();
+        EXPECT_EQ(lxui::Application::instance().forms().size(), forms) << "the form was released";
+    }
 }
