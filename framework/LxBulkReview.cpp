@@ -2,6 +2,7 @@
 
 #include "LxBaseForms.h"
 
+#include <QSet>
 #include <algorithm>
 #include <pugixml.hpp>
 #include <set>
@@ -134,18 +135,24 @@ std::vector<std::pair<QString, QString>> summarizeTrade(const SummaryField* fiel
         if (source == QStringLiteral("@lines")) {
             text = QString::number(std::max<qsizetype>(lines.size() - 1, 0));
         } else if (source.startsWith(QLatin1Char('@'))) {
+            // A batch may hold many thousand lines: the first values are named, the rest counted.
+            constexpr qsizetype kNamed = 10;
             QStringList distinct;
+            QSet<QString> seen;
             for (qsizetype at = 0; at < header.size(); ++at)
                 if (header[at].compare(source.mid(1), Qt::CaseInsensitive) == 0) {
                     for (qsizetype line = 1; line < lines.size(); ++line) {
                         const QStringList values = lineValues(lines[line]);
                         const QString value =
                             at < values.size() ? translated(values[at], field.values) : QString();
-                        if (!value.isEmpty() && !distinct.contains(value)) distinct << value;
+                        if (value.isEmpty() || seen.contains(value)) continue;
+                        seen.insert(value);
+                        if (distinct.size() < kNamed) distinct << value;
                     }
                     break;
                 }
             text = distinct.join(QStringLiteral("、"));
+            if (seen.size() > kNamed) text += QStringLiteral(" 等%1个").arg(seen.size());
         } else {
             for (const auto& [name, value] : body)
                 if (name == source) {

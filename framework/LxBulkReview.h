@@ -21,7 +21,8 @@ namespace lxfw {
 
 // One summary field of a trade code, as a package names it.
 //   source: a body field ("account"), "@lines" (the number of data-file lines) or "@" and a
-//           data-file column ("@ACNO": its distinct values in file order);
+//           data-file column ("@ACNO": its distinct values in file order, the first ten named
+//           and the rest counted: "… 等25个");
 //   values: null (the value as stored), "#12" (public code table 12) or "0=相符|1=不符".
 struct SummaryField {
     const char* tradeCode;

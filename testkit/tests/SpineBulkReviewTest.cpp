@@ -62,6 +62,15 @@ TEST_F(BulkReviewTest, TheSummaryIsReadFromTheStoredBodyAndDataFile) {
     EXPECT_EQ(fromSaved[0].second, QStringLiteral("7777"));
     EXPECT_EQ(fromSaved[5].second, QStringLiteral("1"));
     EXPECT_EQ(fromSaved[6].second, QStringLiteral("7777"));
+
+    // A long batch names its first ten accounts and counts them all.
+    QString file = QStringLiteral("OPER_FLAG|ACNO|\n");
+    for (int i = 1; i <= 12; ++i)
+        file += QStringLiteral("0|%1|\n0|%1|\n").arg(i);
+    trade.StoredFile = file;
+    const auto longBatch = lxfw::summarizeTrade(fields, std::size(fields), trade);
+    EXPECT_EQ(longBatch[5].second, QStringLiteral("24"));
+    EXPECT_EQ(longBatch[6].second, QStringLiteral("1、2、3、4、5、6、7、8、9、10 等12个"));
 }
 
 TEST_F(BulkReviewTest, OnlyTradesWaitingForTheSameReviewGoTogether) {
