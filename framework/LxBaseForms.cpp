@@ -1,5 +1,6 @@
 #include "LxBaseForms.h"
 
+#include "LxBulkReview.h"
 #include "LxDataFile.h"
 #include "LxHelp.h"
 
@@ -434,7 +435,10 @@ int TfrmDockModuleBase::WriteTradeDataFile(QString& fileName, QString& errorText
         Application::instance().processMessages();
     }
     Busy = wasBusy;
-    if (ok) ok = file.SaveToFile(LxGetTempPath() + fileName, error);
+    if (ok && rebuiltFile_)
+        *rebuiltFile_ = file.bytes();
+    else if (ok)
+        ok = file.SaveToFile(LxGetTempPath() + fileName, error);
     if (!ok) {
         errorText = prefix + error;
         return -1;
@@ -461,7 +465,10 @@ int TfrmDockModuleBase::WriteTradeDataFileUtf8(
         Application::instance().processMessages();
     }
     Busy = wasBusy;
-    if (ok) ok = file.SaveToFile(LxGetTempPath() + fileName, error);
+    if (ok && rebuiltFile_)
+        *rebuiltFile_ = file.bytes();
+    else if (ok)
+        ok = file.SaveToFile(LxGetTempPath() + fileName, error);
     if (!ok) {
         errorText = prefix + error;
         return -1;
@@ -652,22 +659,8 @@ void TfrmDockModuleBase::RunWorkflowCommand(const QString& action, const QString
         return;
     }
     if (LxMessageQuestion(QStringLiteral("您确定要%1该交易吗？").arg(actionName), 0) != lxfw::IdYes) return;
-    // A return needs its reason (the maker reads it in the flow history); an approval may carry
-    // an opinion. Both travel with the action and are kept by the server.
-    const bool reasonRequired = action == QStringLiteral("uncheck") || action == QStringLiteral("reject");
     QString opinion;
-    if (askOpinion && lxfw::Services::dialogs &&
-        !lxfw::Services::dialogs->inputText(actionName,
-                                            reasonRequired
-                                                ? QStringLiteral("请输入退回原因：")
-                                                : QStringLiteral("请输入%1意见（可不填）：").arg(actionName),
-                                            opinion))
-        return;
-    opinion = lxui::trimmed(opinion);
-    if (reasonRequired && opinion.isEmpty()) {
-        LxMessageInformation(QStringLiteral("退回时必须填写退回原因！"));
-        return;
-    }
+    if (askOpinion && !lxfw::askWorkflowOpinion(action, actionName, opinion)) return;
     QString message;
     QString detail;
     TLxStrQuery rows;
@@ -711,15 +704,6 @@ using Fields = std::vector<std::pair<QString, QString>>;
 QString storedForm(QString value) {
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return value.trimmed().isEmpty() ? QString() : value;
-}
-
-// The lines of a data file's text, without line ends.
-QStringList fileLines(QString text) {
-    text.remove(QLatin1Char('\r'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 QString shown(const QString* value) {
@@ -769,16 +753,13 @@ Fields bodyFields(const pugi::xml_node& body) {
 void TfrmDockModuleBase::VerifyReviewedEntry() {
     reviewMismatch_.clear();
     // What the server stored: from the trade's details, else from its saved request.
-    Fields stored = TradeInfo.StoredBody;
-    QString storedFile = TradeInfo.StoredFile;
+    Fields stored;
+    QString storedFile;
+    lxfw::storedContent(TradeInfo, stored, storedFile);
     pugi::xml_document saved;
     const QByteArray savedText = TradeInfo.SavedRequest.toUtf8();
     saved.load_buffer(savedText.constData(), static_cast<size_t>(savedText.size()));
     const pugi::xml_node root = saved.child("root");
-    if (!TradeInfo.StoredKnown) {
-        stored = bodyFields(root.child("body"));
-        storedFile = QString::fromUtf8(root.child("datafile").text().get());
-    }
     // The kind the maker entered the trade in, as the snapshot records it.
     const int entered = root.child("formdata").attribute("kind").as_int(akInput);
     const auto entryKind = static_cast<TActionKind>(entered);
@@ -799,23 +780,29 @@ void TfrmDockModuleBase::VerifyReviewedEntry() {
         QString fileName;
         QString message;
         QString detail;
+        QByteArray rebuilt;
+        rebuiltFile_ = &rebuilt;
         try {
             if (BuildEntryRequest(doc, fileName, message, detail) < 0)
                 problem = message + QStringLiteral("：") + detail;
         } catch (const std::exception& e) {
             problem = QString::fromUtf8(e.what());
         }
+        rebuiltFile_ = nullptr;
         actionKind_ = reviewKind;
         Modified = wasModified;
         if (!fileName.isEmpty()) {
+            // A form that writes its data file itself leaves it on disk.
             QFile file(LxGetTempPath() + fileName);
-            if (file.open(QIODevice::ReadOnly)) builtFile = fileLines(lxfw::fromGbk(file.readAll()));
+            if (rebuilt.isEmpty() && file.open(QIODevice::ReadOnly)) rebuilt = file.readAll();
             file.close();
             file.remove();
+            builtFile = lxfw::dataFileLines(lxfw::fromGbk(rebuilt));
         }
         built = bodyFields(doc.document()->child("root").child("body"));
     }
-    if (problem.isEmpty()) problem = firstDifference(built, builtFile, stored, fileLines(storedFile));
+    if (problem.isEmpty())
+        problem = firstDifference(built, builtFile, stored, lxfw::dataFileLines(storedFile));
     if (problem.isEmpty()) return;
     reviewMismatch_ = problem;
     DisableReviewCommands();

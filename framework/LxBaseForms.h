@@ -244,6 +244,9 @@ private:
     QString dockCaption_;
     QString listGridLayout_; // the list grid's column layout when shown
     QString reviewMismatch_;
+    // While a review rebuilds the entry: the data file's bytes land here instead of on disk
+    // (they are compared at once and never sent).
+    QByteArray* rebuiltFile_ = nullptr;
 };
 
 // An edit dialog shown modally. At the bottom it has the OK/cancel panel `pnlControl`: the

@@ -67,6 +67,14 @@ bool lxfw::toGbk(const QString& text, QByteArray& out, QString* unmappable) {
     return true;
 }
 
+QStringList lxfw::dataFileLines(QString text) {
+    text.remove(QLatin1Char('\r'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QString lxfw::fromGbk(const QByteArray& bytes) {
     iconv_t cd = iconv_open("UTF-8", "GBK");
     if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);

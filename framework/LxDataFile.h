@@ -17,6 +17,9 @@ namespace lxfw {
 LXFRAMEWORK_EXPORT bool toGbk(const QString& text, QByteArray& out, QString* unmappable = nullptr);
 // Converts GBK bytes to text (undecodable bytes become U+FFFD).
 LXFRAMEWORK_EXPORT QString fromGbk(const QByteArray& bytes);
+// The lines of a data file's text without their line ends (CR LF or LF), trailing empty lines
+// dropped.
+LXFRAMEWORK_EXPORT QStringList dataFileLines(QString text);
 
 } // namespace lxfw
 

@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lxshell {
 
@@ -101,6 +102,16 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
     connect(open, &QAction::triggered, this, [this] {
         if (todo_->currentRow() >= 0) openTodoRow(todo_->currentRow());
     });
+    QAction* selectFunction = todoBar->addAction(QStringLiteral("全选"));
+    selectFunction->setObjectName(QStringLiteral("actSelectFunction"));
+    selectFunction->setToolTip(QStringLiteral("选中与当前行同一功能的全部待办事项"));
+    connect(selectFunction, &QAction::triggered, this, [this] { selectTodoFunction(); });
+    QAction* bulk =
+        todoBar->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("批量处理"));
+    bulk->setObjectName(QStringLiteral("actBulkReview"));
+    bulk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    bulk->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(bulk, &QAction::triggered, this, [this] { bulkReview(); });
     todoBar->addSeparator();
     todoBar->addWidget(new QLabel(QStringLiteral(" 交易名称: "), todoBar));
     todoFilter_ = new QLineEdit(todoBar);
@@ -120,7 +131,8 @@ MainWindow::MainWindow(PackageRegistry& packages, lxfw::HttpTradeChannel* channe
                                       QStringLiteral("录入日期"), QStringLiteral("滞留天数")});
     todo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     todo_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    todo_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several trades are chosen with Ctrl and Shift for a bulk review.
+    todo_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     todo_->setAlternatingRowColors(true);
     todo_->verticalHeader()->setVisible(false);
     todo_->horizontalHeader()->setStretchLastSection(false);
@@ -305,20 +317,10 @@ int MainWindow::openTodoRow(int tableRow) {
     const QTableWidgetItem* item = todo_->item(tableRow, 0);
     const int row = item ? item->data(TodoRowRole).toInt() : -1;
     if (row < 0 || row >= rows.RowCount()) return 0;
-    auto field = [&rows, row](const char* name) {
-        return rows.GetFieldValue(QString::fromLatin1(name), row + 1);
-    };
-    TTradeSerialInfo trade;
-    trade.SerialNo = field("serial_no");
-    trade.TradeDate = field("tr_acdt");
-    trade.FlowNo = field("flowno");
-    trade.FuncCode = field("func_code");
-    trade.TradeCode = field("tr_code");
-    trade.TradeName = field("tr_name");
-    trade.JnlStat = field("jnl_stat");
-    trade.MakerCode = field("maker");
-    trade.MakerName = field("maker_name");
-    trade.EntryDate = field("entry_date");
+    return openTrade(lxfw::todoTrade(rows, row + 1));
+}
+
+int MainWindow::openTrade(TTradeSerialInfo trade) {
     const QString funcCode = trade.FuncCode;
     QString text;
     QString detail;
@@ -335,6 +337,49 @@ int MainWindow::openTodoRow(int tableRow) {
     info.FuncName = LxGetModuleName(info.FuncCode);
     info.CallerData = &trades_.back();
     return packages_.open(info);
+}
+
+int MainWindow::selectTodoFunction() {
+    const QTableWidgetItem* current = todo_->item(todo_->currentRow(), 0);
+    if (!current) return 0;
+    const QString funcCode = current->toolTip();
+    todo_->clearSelection();
+    int selected = 0;
+    for (int row = 0; row < todo_->rowCount(); ++row) {
+        const QTableWidgetItem* item = todo_->item(row, 0);
+        if (todo_->isRowHidden(row) || !item || item->toolTip() != funcCode) continue;
+        todo_->selectionModel()->select(todo_->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ++selected;
+    }
+    return selected;
+}
+
+BulkReviewWindow* MainWindow::bulkReview() {
+    const TLxStrQuery& rows = lxfw::Session::instance().todo;
+    std::vector<TTradeSerialInfo> trades;
+    std::vector<int> days;
+    std::vector<int> tableRows;
+    for (const QModelIndex& index : todo_->selectionModel()->selectedRows())
+        if (!todo_->isRowHidden(index.row())) tableRows.push_back(index.row());
+    std::sort(tableRows.begin(), tableRows.end()); // in the order the list shows them
+    for (int tableRow : tableRows) {
+        const QTableWidgetItem* item = todo_->item(tableRow, 0);
+        const int row = item ? item->data(TodoRowRole).toInt() : -1;
+        if (row < 0 || row >= rows.RowCount()) continue;
+        trades.push_back(lxfw::todoTrade(rows, row + 1));
+        days.push_back(rows.GetFieldValue(QStringLiteral("days_pending"), row + 1).toInt());
+    }
+    if (const QString why = lxfw::TLxBulkReview::checkSelection(trades); !why.isEmpty()) {
+        LxMessageInformation(why);
+        return nullptr;
+    }
+    if (bulk_) bulk_->close();
+    bulk_ = new BulkReviewWindow([this](const TTradeSerialInfo& trade) { return openTrade(trade); }, this);
+    bulk_->setAttribute(Qt::WA_DeleteOnClose);
+    bulk_->show();
+    bulk_->load(trades, days, [this](const QString& funcCode) { return packages_.summaryFields(funcCode); });
+    return bulk_;
 }
 
 // ---- docked forms ----

@@ -3,6 +3,7 @@
 // by package, the to-do list of workflow trades, module forms docked as tabs, and a status bar
 // with the user, the corporation, the accounting date and the server that answered.
 
+#include "LxShellBulkReview.h"
 #include "LxShellPackages.h"
 
 #include <LxFramework.h>
@@ -43,6 +44,14 @@ public:
     // TTradeSerialInfo, completed by the trade's details, is the CallerData of its function code.
     // Returns LoadModule's result, -1 when the details could not be read.
     int openTodoRow(int tableRow);
+    // Opens a workflow trade for its function code: its details are read first ("000011").
+    int openTrade(TTradeSerialInfo trade);
+    // 全选: selects every shown to-do row of the current row's function.
+    int selectTodoFunction();
+    // 批量处理: the selected to-do rows, when they wait for one step, in the bulk review window
+    // (verified there); otherwise an information box says why. Returns the window, or null.
+    BulkReviewWindow* bulkReview();
+    BulkReviewWindow* bulkReviewWindow() const { return bulk_; }
     // Reloads the to-do list; a failure is shown as an error box when `showErrors`, else in the
     // status bar.
     bool reloadTodo(bool showErrors);
@@ -108,6 +117,7 @@ private:
     bool loggedOut_ = false;
     std::vector<Docked> docked_;
     std::deque<TTradeSerialInfo> trades_; // CallerData of trades opened from the to-do list
+    QPointer<BulkReviewWindow> bulk_;
 };
 
 } // namespace lxshell

@@ -107,12 +107,22 @@ bool PackageRegistry::loadFile(const QString& path) {
         if (const char* text = comments())
             for (const QString& code : QString::fromUtf8(text).split(QLatin1Char('|'), Qt::SkipEmptyParts))
                 package.codes << code.trimmed();
+    package.summary = reinterpret_cast<PackageSummaryFn>(dlsym(handle, "LxPackageSummary"));
     packages_.push_back(std::move(package));
     return true;
 }
 
-void PackageRegistry::addPackage(const QString& name, const QStringList& codes, LoadModuleFn loadModule) {
-    packages_.push_back({name, QString(), codes, loadModule, nullptr});
+void PackageRegistry::addPackage(const QString& name, const QStringList& codes, LoadModuleFn loadModule,
+                                 PackageSummaryFn summary) {
+    packages_.push_back({name, QString(), codes, loadModule, nullptr, summary});
+}
+
+std::pair<const lxfw::SummaryField*, size_t> PackageRegistry::summaryFields(const QString& funcCode) const {
+    const Package* package = packageFor(funcCode);
+    if (!package || !package->summary) return {nullptr, 0};
+    size_t count = 0;
+    const lxfw::SummaryField* fields = package->summary(&count);
+    return {fields, fields ? count : 0};
 }
 
 const Package* PackageRegistry::packageFor(const QString& funcCode) const {

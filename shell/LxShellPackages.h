@@ -4,6 +4,7 @@
 // shell owns. Also the rule that decides which functions of the login's list the function tree
 // offers.
 
+#include <LxBulkReview.h>
 #include <LxFramework.h>
 
 #include <QString>
@@ -16,6 +17,7 @@ namespace lxshell {
 
 using LoadModuleFn = int (*)(TModuleInfo*, bool*);
 using PackageCommentsFn = const char* (*)();
+using PackageSummaryFn = const lxfw::SummaryField* (*)(size_t*);
 
 struct Package {
     QString name;      // the file name without ".so", e.g. "LxReconcile"
@@ -23,6 +25,7 @@ struct Package {
     QStringList codes; // the "|"-separated list of LxPackageComments (may be empty)
     LoadModuleFn loadModule = nullptr;
     void* handle = nullptr;
+    PackageSummaryFn summary = nullptr; // LxPackageSummary, when the package exports it
 };
 
 // A package file that could not be loaded.
@@ -53,7 +56,8 @@ public:
     // not export LoadModule is not a package: false without a failure entry.
     bool loadFile(const QString& path);
     // A package whose functions are given directly (tests).
-    void addPackage(const QString& name, const QStringList& codes, LoadModuleFn loadModule);
+    void addPackage(const QString& name, const QStringList& codes, LoadModuleFn loadModule,
+                    PackageSummaryFn summary = nullptr);
 
     const std::vector<Package>& packages() const { return packages_; }
     const std::vector<PackageFailure>& failures() const { return failures_; }
@@ -62,6 +66,8 @@ public:
     // without a code list that the login's function list names for the code. Null when no
     // loaded package serves it.
     const Package* packageFor(const QString& funcCode) const;
+    // The summary fields the serving package names for its trades (null/0 when none).
+    std::pair<const lxfw::SummaryField*, size_t> summaryFields(const QString& funcCode) const;
 
     // Opens a function: the serving package's LoadModule is called with a copy of `info` that
     // the registry keeps alive (FuncName filled from the function list when empty, PackageName

@@ -1,5 +1,6 @@
 #include "LxEndToEnd.h"
 
+#include <LxBulkReview.h>
 #include <LxHttpChannel.h>
 
 namespace lxtest {
@@ -30,25 +31,24 @@ void LxEndToEndEnvironment::login(const char* corp, const char* user) {
     dialogs.clear();
 }
 
-TTradeSerialInfo LxEndToEndEnvironment::todoEntry(const char* trCode) {
+std::vector<TTradeSerialInfo> LxEndToEndEnvironment::todoEntries(const char* trCode) {
     TLxStrQuery todo;
     QString text;
     QString detail;
     EXPECT_EQ(lxfw::LxLoadTodoList(todo, text, detail), 0) << detail.toStdString();
-    TTradeSerialInfo trade;
-    int found = 0;
-    for (int row = 1; row <= todo.RowCount(); ++row) {
-        if (todo.GetFieldValue(QStringLiteral("tr_code"), row) != QLatin1String(trCode)) continue;
-        ++found;
-        trade.SerialNo = todo.GetFieldValue(QStringLiteral("serial_no"), row);
-        trade.TradeDate = todo.GetFieldValue(QStringLiteral("tr_acdt"), row);
-        trade.FlowNo = todo.GetFieldValue(QStringLiteral("flowno"), row);
-        trade.FuncCode = todo.GetFieldValue(QStringLiteral("func_code"), row);
-        trade.TradeCode = todo.GetFieldValue(QStringLiteral("tr_code"), row);
-        trade.TradeName = todo.GetFieldValue(QStringLiteral("tr_name"), row);
-        trade.JnlStat = todo.GetFieldValue(QStringLiteral("jnl_stat"), row);
-    }
-    EXPECT_EQ(found, 1) << "to-do entries of " << trCode;
+    std::vector<TTradeSerialInfo> trades;
+    for (int row = 1; row <= todo.RowCount(); ++row)
+        if (todo.GetFieldValue(QStringLiteral("tr_code"), row) == QLatin1String(trCode))
+            trades.push_back(lxfw::todoTrade(todo, row));
+    return trades;
+}
+
+TTradeSerialInfo LxEndToEndEnvironment::todoEntry(const char* trCode) {
+    const std::vector<TTradeSerialInfo> trades = todoEntries(trCode);
+    EXPECT_EQ(trades.size(), 1u) << "to-do entries of " << trCode;
+    TTradeSerialInfo trade = trades.empty() ? TTradeSerialInfo() : trades.back();
+    QString text;
+    QString detail;
     EXPECT_EQ(lxfw::LxLoadTradeDetail(trade, text, detail), 0) << detail.toStdString();
     return trade;
 }

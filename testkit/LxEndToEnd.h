@@ -22,6 +22,8 @@ public:
     // The logged-in user's to-do entry of the one trade with that trade code, with its details
     // and saved request.
     TTradeSerialInfo todoEntry(const char* trCode);
+    // The logged-in user's to-do entries of a trade code as the list gives them (no details).
+    std::vector<TTradeSerialInfo> todoEntries(const char* trCode);
     // Clicks a review command, answers its question with Yes and expects the success box
     // containing `expectedBox`; the form closes.
     void review(TfrmDockModuleBase* form, lxui::ToolbarItem* command, const QString& expectedBox);

@@ -82,7 +82,8 @@ bool ScriptedDialogs::chooseColumns(const QString&, std::vector<lxfw::ColumnChoi
     return columnScript ? columnScript(columns) : false;
 }
 
-bool ScriptedDialogs::inputText(const QString&, const QString&, QString& text) {
+bool ScriptedDialogs::inputText(const QString&, const QString& prompt, QString& text) {
+    prompts << prompt;
     text.clear();
     if (inputs.empty()) return true;
     text = inputs.front();

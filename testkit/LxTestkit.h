@@ -42,6 +42,7 @@ public:
     std::deque<QString> fileNames;
     std::deque<int> chosenRows;
     std::deque<QString> inputs;
+    QStringList prompts; // what inputText asked, in order
     std::function<bool(std::vector<lxfw::ColumnChoice>&)> columnScript;
     bool failWaitOpen = false;
     bool failWaitClose = false;

@@ -32,6 +32,14 @@ const lxfw::FunctionEntry kFunctions[] = {
     {"100600V", akView, LoadBulletinInfoSetList},     {"200602", akQuery, LoadBulletinInfoSetList},
 };
 
+// What a bulk review shows of each trade, read from its verified content.
+const lxfw::SummaryField kSummary[] = {
+    {"100600", "笔数", "@lines", nullptr},
+    {"100600", "操作", "@OPER_FLAG", "0=新增|1=删除|2=修改"},
+    {"100600", "公告标题", "@bulletin_title", nullptr},
+};
+
 } // namespace
 
 LX_PACKAGE_ENTRY_POINTS(kFunctions, kBulletinFunctionCodes)
+LX_PACKAGE_SUMMARY(kSummary)

@@ -14,6 +14,15 @@ const lxfw::FunctionEntry kFunctions[] = {
     {"504054V", akView, LoadFinancialServiceNotice},
 };
 
+// What a bulk review shows of each trade, read from its verified content.
+const lxfw::SummaryField kSummary[] = {
+    {"504054", "企业", "corp_cn_name", nullptr},
+    {"504054", "笔数", "@lines", nullptr},
+    {"504054", "账号", "@account_no", nullptr},
+    {"504054", "手机号", "@phone_no", nullptr},
+};
+
 } // namespace
 
 LX_PACKAGE_ENTRY_POINTS(kFunctions, kMobileAccessFunctionCodes)
+LX_PACKAGE_SUMMARY(kSummary)

@@ -28,6 +28,16 @@ const lxfw::FunctionEntry kFunctions[] = {
     {"585008", akResult, LoadBankCheckAccount},     {"585001", akQuery, LoadAccDetailCheckQuery},
 };
 
+// What a bulk review shows of each trade, read from its verified content.
+const lxfw::SummaryField kSummary[] = {
+    {"585007", "账号", "account", nullptr},   {"585007", "对账月份", "month", nullptr},
+    {"585007", "币种", "coinkind", "#12"},    {"585007", "对账结果", "istrue", "0=相符|1=不符"},
+    {"585007", "差额", "diffvalue", nullptr}, {"585004", "笔数", "@lines", nullptr},
+    {"585004", "账号", "@ACNO", nullptr},     {"585005", "笔数", "@lines", nullptr},
+    {"585005", "账号", "@ACNO", nullptr},
+};
+
 } // namespace
 
 LX_PACKAGE_ENTRY_POINTS(kFunctions, kReconcileFunctionCodes)
+LX_PACKAGE_SUMMARY(kSummary)

@@ -3,6 +3,7 @@
 // hands to the adjust and cancel form.
 
 #include <LxBaseForms.h>
+#include <LxBulkReview.h>
 
 // One term-deposit record of a sub-account book.
 struct TLogAccTimeApartmentSubAccInfo {
@@ -22,3 +23,5 @@ LX_MODULE_EXPORT int LoadModule(TModuleInfo* info, bool* flag);
 // The package's function table, in the order LoadModule compares it (the help check walks it).
 LX_MODULE_EXPORT const lxfw::FunctionEntry* LxPackageFunctions(size_t* count);
 LX_MODULE_EXPORT const char* LxPackageComments();
+// The fields a bulk review shows per trade code.
+LX_MODULE_EXPORT const lxfw::SummaryField* LxPackageSummary(size_t* count);

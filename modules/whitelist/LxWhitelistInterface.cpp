@@ -19,6 +19,15 @@ const lxfw::FunctionEntry kFunctions[] = {
     {"504050", akQuery, LoadEntrustLoanAccountSetList},
 };
 
+// What a bulk review shows of each trade, read from its verified content.
+const lxfw::SummaryField kSummary[] = {
+    {"504051", "账号", "acno", nullptr},
+    {"504051", "币种", "cur_code", "#12"},
+    {"504051", "笔数", "@lines", nullptr},
+    {"504051", "维护账号", "@ACNO", nullptr},
+};
+
 } // namespace
 
 LX_PACKAGE_ENTRY_POINTS(kFunctions, kWhitelistFunctionCodes)
+LX_PACKAGE_SUMMARY(kSummary)

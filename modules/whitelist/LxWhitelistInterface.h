@@ -3,6 +3,7 @@
 // row the list hands to the edit dialog.
 
 #include <LxBaseForms.h>
+#include <LxBulkReview.h>
 
 // One whitelist row: an enterprise account and currency with its internal entrusted-deposit
 // (内部委存) and entrusted-loan (内部委贷) accounts. The fields follow the list's columns; the
@@ -49,3 +50,5 @@ LX_MODULE_EXPORT int LoadModule(TModuleInfo* info, bool* flag);
 // The package's function table, in the order LoadModule compares it (the help check walks it).
 LX_MODULE_EXPORT const lxfw::FunctionEntry* LxPackageFunctions(size_t* count);
 LX_MODULE_EXPORT const char* LxPackageComments();
+// The fields a bulk review shows per trade code.
+LX_MODULE_EXPORT const lxfw::SummaryField* LxPackageSummary(size_t* count);

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -630,4 +632,132 @@ TEST_F(ShellSmoke, TheBulletinListItsDialogAndTheViewerDraw) {
     EXPECT_EQ(window->tabs()->count(), tabs);
     EXPECT_EQ(drawn, 4);
     EXPECT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+}
+
+TEST_F(ShellSmoke, ConfirmationsAreReviewedInOneGoFromTheToDoList) {
+    // Enterprise 1003's maker confirms three issued balances from the balance list.
+    ASSERT_TRUE(login(QStringLiteral("1003"), QStringLiteral("maker1"))) << dialogs.log().toStdString();
+    ASSERT_EQ(window->openFunction(QStringLiteral("585006")), 0);
+    auto* list = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(list, nullptr);
+    settle(list);
+    auto* grid = list->find<lxui::Grid>(QStringLiteral("grdList"));
+    auto* months = list->find<lxui::ComboBox>(QStringLiteral("cbbCheckMonth"));
+    int confirmed = 0;
+    for (int month = 0; month < 2; ++month) {
+        months->userSelect(month);
+        ASSERT_TRUE(list->tbnQuery->click());
+        for (int row = 0; row < grid->rowCount() && confirmed < 3; ++row, ++confirmed) {
+            ASSERT_TRUE(grid->userClickCell(grid->column(QStringLiteral("colOperate"))->index(), row));
+            auto* edit = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+            ASSERT_TRUE(edit && edit != list) << dialogs.log().toStdString();
+            settle(edit);
+            edit->find<lxui::ComboBox>(QStringLiteral("cbbCheckResult"))->userSelect(0);
+            ASSERT_TRUE(edit->tbnSubmit->click());
+            settle(nullptr);
+        }
+    }
+    ASSERT_EQ(confirmed, 3);
+    // A fourth is made by hand: its form shows 相符 while the body the server keeps says 不符.
+    ASSERT_GE(grid->rowCount(), 2);
+    ASSERT_TRUE(grid->userClickCell(grid->column(QStringLiteral("colOperate"))->index(), 1));
+    auto* tampered = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_TRUE(tampered && tampered != list);
+    settle(tampered);
+    tampered->find<lxui::ComboBox>(QStringLiteral("cbbCheckResult"))->userSelect(0);
+    {
+        TLxXMLDoc doc;
+        TLxStrQuery rows;
+        QString text;
+        QString detail;
+        LxInitXMLHead(doc, detail);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585007"));
+        const std::pair<const char*, QString> body[] = {
+            {"account", tampered->find<lxui::Edit>(QStringLiteral("edtAccNo"))->text()},
+            {"month", tampered->find<lxui::Edit>(QStringLiteral("edtCheckMonth"))->text()},
+            {"istrue", QStringLiteral("1")},
+            {"diffvalue", QStringLiteral("99.00")},
+            {"Cause", QStringLiteral("x")},
+            {"coinkind", grid->cell(grid->column(QStringLiteral("colCurrcode")), 1)}};
+        for (const auto& [name, value] : body)
+            doc.AppendChildNode(QStringLiteral("body"), QString::fromLatin1(name), value);
+        ASSERT_EQ(LxSubmitTrade(doc, rows, text, detail, nullptr, true, tampered, true), 0)
+            << detail.toStdString();
+    }
+    tampered->Modified = false;
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.log().toStdString();
+    EXPECT_TRUE(window->closeAllForms());
+
+    // The checker picks the function's rows with 全选 and reviews them in one window.
+    ASSERT_TRUE(login(QStringLiteral("1003"), QStringLiteral("checker1"))) << dialogs.log().toStdString();
+    QTableWidget* todo = window->todoTable();
+    ASSERT_EQ(todo->rowCount(), 4);
+    todo->setCurrentCell(0, 0);
+    EXPECT_EQ(window->selectTodoFunction(), 4);
+    dialogs.boxes.clear();
+    BulkReviewWindow* bulk = window->bulkReview();
+    ASSERT_NE(bulk, nullptr) << dialogs.log().toStdString();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.log().toStdString();
+    QTableWidget* items = bulk->itemTable();
+    ASSERT_EQ(items->rowCount(), 4);
+    // The hand-made one is marked with the difference and cannot be ticked.
+    EXPECT_EQ(items->item(3, BulkReviewWindow::kVerifyColumn)->text(), QStringLiteral("内容不一致"));
+    EXPECT_EQ(items->item(3, 6)->text(), QStringLiteral("字段【istrue】：窗体显示为“0”，服务器保存为“1”"));
+    EXPECT_FALSE(items->item(3, BulkReviewWindow::kTickColumn)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(items->item(3, BulkReviewWindow::kTickColumn)->checkState(), Qt::Unchecked);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(items->item(row, BulkReviewWindow::kVerifyColumn)->text(), QStringLiteral("一致"));
+        EXPECT_TRUE(items->item(row, 6)->text().contains(QStringLiteral("对账结果：相符")))
+            << items->item(row, 6)->text().toStdString();
+    }
+    bulk->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bulk));
+    // Space unticks the current trade, Ctrl+A ticks all again, Enter opens the current one alone.
+    items->setFocus();
+    items->setCurrentCell(1, 1);
+    QTest::keyClick(items, Qt::Key_Space);
+    EXPECT_EQ(items->item(1, BulkReviewWindow::kTickColumn)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(bulk->model().tickedCount(), 2);
+    QTest::keyClick(items, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(bulk->model().tickedCount(), 3);
+    const int tabs = window->tabs()->count();
+    QTest::keyClick(items, Qt::Key_Return);
+    ASSERT_EQ(window->tabs()->count(), tabs + 1) << dialogs.log().toStdString();
+    auto* alone = dynamic_cast<TfrmDockModuleBase*>(window->formAt(window->tabs()->currentIndex()));
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->TradeInfo.SerialNo, bulk->model().items()[1].trade().SerialNo);
+    settle(alone);
+    EXPECT_TRUE(window->closeAllForms());
+    bulk->resize(1180, 420);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bulk->grab().save(pngPath(QStringLiteral("bulk-review")), "PNG"));
+
+    // Alt+P passes the ticked trades; the result table follows and the to-do list is empty.
+    bulk->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bulk));
+    dialogs.boxes.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    // A button's mnemonic clicks it as a mouse would, a moment later.
+    for (int turn = 0; turn < 100 && !bulk->showingResults(); ++turn)
+        QTest::qWait(20);
+    ASSERT_TRUE(bulk->showingResults()) << dialogs.log().toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.log().toStdString();
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("您确定要复核通过选中的3笔交易吗？"));
+    QTableWidget* results = bulk->resultTable();
+    ASSERT_EQ(results->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(results->item(row, 4)->text(), QStringLiteral("成功，交易状态：待审批"));
+    EXPECT_EQ(bulk->progressBar()->value(), 3);
+    EXPECT_EQ(window->todoTable()->rowCount(), 1) << "the to-do list was refreshed: the tampered one waits";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bulk->grab().save(pngPath(QStringLiteral("bulk-review-results")), "PNG"));
+    bulk->close();
+
+    // Without a chosen row the command says what to do.
+    ASSERT_TRUE(login(QStringLiteral("1003"), QStringLiteral("approver1"))) << dialogs.log().toStdString();
+    ASSERT_EQ(todo->rowCount(), 3);
+    todo->clearSelection();
+    dialogs.boxes.clear();
+    EXPECT_EQ(window->bulkReview(), nullptr);
+    EXPECT_EQ(dialogs.log(), QStringLiteral("information: 请先在待办事项中选择需要批量处理的交易！"));
 }
