@@ -222,9 +222,11 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
             values[col] = value;
         }
         grid.appendRowUtf8(values);
-        if (row == 255 && rows.RowCount() > 512)
+        // Sized from the first rows, once the columns of mostly distinct values left their
+        // dictionaries.
+        if (row == 1023 && rows.RowCount() > 2048)
             grid.reserveRows(rows.RowCount(),
-                             grid.arenaBytes() / 256 * static_cast<size_t>(rows.RowCount()) * 105 / 100);
+                             grid.arenaBytes() / 1024 * static_cast<size_t>(rows.RowCount()) * 105 / 100);
     }
     grid.endUpdate();
     grid.calculateFooter();
