@@ -409,8 +409,8 @@ void BM_BatchFile(benchmark::State& state) {
                 const double start = threadCpuMs();
                 std::string gbk;
                 if (!utf8ToGbk(utf8, gbk)) std::exit(2);
-                const int fd = ::open(anchorPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                      0600);
+                const int fd = ::open(anchorPath.toLocal8Bit().constData(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
                 if (fd < 0 || ::write(fd, gbk.data(), gbk.size()) != static_cast<ssize_t>(gbk.size()))
                     std::exit(2);
                 ::close(fd);
@@ -580,7 +580,9 @@ void BM_OpenForm(benchmark::State& state) {
     for (auto _ : state) {
         for (const Package& package : packages()) {
             const HeaviestForm heaviest = heaviestForm(package);
-            const std::vector<ControlPlan> plan = planOf(*openFunction(heaviest.funcCode, QString(), &package));
+            InstantChannel channel;
+            const std::vector<ControlPlan> plan =
+                planOf(*openFunction(heaviest.funcCode, QString(), &package));
             lxui::Application::instance().destroyAllForms();
             measureGoal(
                 "open " + package.name, 21,
@@ -601,8 +603,10 @@ void BM_OpenForm(benchmark::State& state) {
                 },
                 1.5, "us");
             char line[160];
-            std::snprintf(line, sizeof line, "open %s: \"%s\" holds %zu components", package.name.c_str(),
-                          heaviest.funcCode.toLatin1().constData(), heaviest.components);
+            std::snprintf(line, sizeof line, "open %s: \"%s\" holds %zu components%s", package.name.c_str(),
+                          heaviest.funcCode.toLatin1().constData(), heaviest.components,
+                          heaviest.queriesOnOpen ? "; it queries as it opens (answered at once, no rows)"
+                                                 : "");
             reportInfo(line);
         }
     }

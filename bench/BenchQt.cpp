@@ -169,6 +169,7 @@ void BM_DrawForm(benchmark::State& state) {
     for (auto _ : state) {
         for (const Package& package : packages()) {
             const HeaviestForm heaviest = heaviestForm(package);
+            InstantChannel channel;
             lxui::Application::instance().destroyAllForms();
             TfrmDockModuleBase* form = openFunction(heaviest.funcCode, QString(), &package);
             measureGoal(

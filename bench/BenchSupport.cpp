@@ -163,18 +163,41 @@ TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcNam
     return dynamic_cast<TfrmDockModuleBase*>(shown);
 }
 
+InstantChannel::InstantChannel() : previous_(lxfw::Services::channel) {
+    lxfw::Services::channel = this;
+}
+
+InstantChannel::~InstantChannel() {
+    lxfw::Services::channel = previous_;
+}
+
+lxfw::TradeReply InstantChannel::send(const QByteArray&, const QString&) {
+    ++trades;
+    lxfw::TradeReply reply;
+    reply.ok = true;
+    reply.xml = QByteArrayLiteral("<root><head><ret_code>0000</ret_code><ret_msg/></head><body/></root>");
+    return reply;
+}
+
 HeaviestForm heaviestForm(const Package& package) {
     HeaviestForm heaviest;
     heaviest.package = &package;
+    InstantChannel channel;
     for (size_t i = 0; i < package.functionCount; ++i) {
         const lxfw::FunctionEntry& entry = package.functions[i];
         if (entry.kind != akInput && entry.kind != akNew && entry.kind != akQuery && entry.kind != akInitiate)
             continue;
         const QString code = QString::fromLatin1(entry.code);
+        channel.trades = 0;
         TfrmDockModuleBase* form = openFunction(code, QString(), &package);
-        if (form && form->InitError.isEmpty() && form->components().size() > heaviest.components) {
+        const bool queries = channel.trades > 0;
+        const bool better = !heaviest.funcCode.isEmpty() && heaviest.queriesOnOpen != queries
+                                ? !queries
+                                : form && form->components().size() > heaviest.components;
+        if (form && form->InitError.isEmpty() && better) {
             heaviest.funcCode = code;
             heaviest.components = form->components().size();
+            heaviest.queriesOnOpen = queries;
         }
         lxui::Application::instance().destroyAllForms();
     }
@@ -413,11 +436,11 @@ void reportGoal(const std::string& goal, const std::vector<double>& figure, cons
     const double least = measured ? *std::min_element(ratios.begin(), ratios.end()) : 0;
     const double most = measured ? *std::max_element(ratios.begin(), ratios.end()) : 0;
     char line[320];
-    std::snprintf(line, sizeof line,
-                  "%-17s %10.1f %-3s anchor %10.1f %-3s ratio %5.2fx (%zu rounds %.2f-%.2fx)  goal <= %.1fx  %s",
-                  goal.c_str(), median(figure), unit.c_str(), median(anchor), unit.c_str(), ratio,
-                  figure.size(), least, most, target,
-                  pass ? "PASS" : "FAIL");
+    std::snprintf(
+        line, sizeof line,
+        "%-17s %10.1f %-3s anchor %10.1f %-3s ratio %5.2fx (%zu rounds %.2f-%.2fx)  goal <= %.1fx  %s",
+        goal.c_str(), median(figure), unit.c_str(), median(anchor), unit.c_str(), ratio, figure.size(), least,
+        most, target, pass ? "PASS" : "FAIL");
     goalLines().push_back(line);
 }
 

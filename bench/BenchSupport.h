@@ -72,13 +72,28 @@ const std::vector<Package>& packages();
 TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcName = QString(),
                                  const Package* package = nullptr);
 // The heaviest form of a package (the most components) among the functions it opens without a
-// trade in hand: entry, new, query and initiation.
+// trade in hand (entry, new, query and initiation), preferring forms that send no trade while
+// they open; a form that does gets an empty answer at once (see InstantChannel).
 struct HeaviestForm {
     const Package* package = nullptr;
     QString funcCode;
     size_t components = 0;
+    bool queriesOnOpen = false;
 };
 HeaviestForm heaviestForm(const Package& package);
+
+// Answers every trade at once with a successful reply without rows, so that opening a form that
+// queries on open measures the client and not a server. Installed while it lives.
+class InstantChannel : public lxfw::TradeChannel {
+public:
+    InstantChannel();
+    ~InstantChannel() override;
+    lxfw::TradeReply send(const QByteArray& requestXml, const QString& dataFilePath) override;
+    int trades = 0;
+
+private:
+    lxfw::TradeChannel* previous_;
+};
 // The detail query form with its conditions set for the benchmark account.
 TfrmDockModuleBase* openDetailQuery();
 // Runs the form's query (the standard query sequence: LxSubmitTrade into grdList); aborts on a

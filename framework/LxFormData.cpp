@@ -169,6 +169,10 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
         std::string defaultValue;
         std::unordered_map<std::string, std::string> codes; // code -> text of the column's code table
         bool translate = false;
+        // The last code translated and its text (rows of a reply repeat their codes in runs).
+        bool translated = false;
+        std::string_view lastCode;
+        std::string_view lastText;
     };
     std::vector<Binding> bindings(grid.columnCount());
     for (int col = 0; col < grid.columnCount(); ++col) {
@@ -216,8 +220,13 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
                     }
             }
             if (b.translate) {
-                auto it = b.codes.find(std::string(value));
-                if (it != b.codes.end()) value = it->second;
+                if (!b.translated || value != b.lastCode) {
+                    auto it = b.codes.find(std::string(value));
+                    b.translated = true;
+                    b.lastCode = value;
+                    b.lastText = it != b.codes.end() ? std::string_view(it->second) : value;
+                }
+                value = b.lastText;
             }
             values[col] = value;
         }

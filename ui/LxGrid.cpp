@@ -226,7 +226,7 @@ std::string_view Grid::slotValue(int row, int slot) const {
         code = getVarint(p);
         if (i < slot && !coded_[i]) skip += code;
     }
-    if (coded_[slot]) return dictionaries_[slot].values[code];
+    if (coded_[slot]) return *dictionaries_[slot].values[code];
     for (uint32_t i = slot + 1; i < count; ++i)
         getVarint(p);
     return {p + skip, code};
@@ -245,7 +245,7 @@ void Grid::decodeRecord(const char* p, std::vector<std::string_view>& cells,
         codes[i] = getVarint(p);
     for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(slotCount_); ++i) {
         if (coded[i]) {
-            cells[i] = dictionaries_[i].values[codes[i]];
+            cells[i] = *dictionaries_[i].values[codes[i]];
         } else {
             cells[i] = std::string_view(p, codes[i]);
             p += codes[i];
@@ -263,13 +263,13 @@ void Grid::encodeRecord(std::string& out, const std::vector<std::string_view>& c
             continue;
         }
         Dictionary& d = dictionaries_[i];
-        if (d.last >= d.values.size() || d.values[d.last] != cell) {
+        if (d.last >= d.values.size() || *d.values[d.last] != cell) {
             const auto found = d.index.find(cell);
             if (found != d.index.end()) {
                 d.last = found->second;
             } else {
                 d.last = static_cast<uint32_t>(d.values.size());
-                d.index.emplace(d.values.emplace_back(cell), d.last);
+                d.index.emplace(*d.values.emplace_back(std::make_unique<const std::string>(cell)), d.last);
                 if (d.values.size() > kFewValues) crowded_ = true;
             }
         }
@@ -287,7 +287,8 @@ void Grid::retireCrowdedDictionaries() {
     bool retire = false;
     for (int slot = 0; slot < slotCount_; ++slot) {
         const size_t distinct = dictionaries_[slot].values.size();
-        if (coded_[slot] && distinct > kFewValues && (distinct * 8 > rows_.size() || distinct > kManyValues)) {
+        if (coded_[slot] && distinct > kFewValues &&
+            (distinct * 8 > rows_.size() || distinct > kManyValues)) {
             coded[slot] = 0;
             retire = true;
         }
@@ -444,7 +445,8 @@ void Grid::clearRows() {
     selected_.clear();
     arena_.clear();
     garbage_ = 0;
-    dictionaries_.assign(slotCount_, Dictionary());
+    dictionaries_.clear();
+    dictionaries_.resize(slotCount_);
     coded_.assign(slotCount_, 1);
     crowded_ = false;
     const bool hadSelection = selectedRow_ != -1;
@@ -486,8 +488,9 @@ size_t Grid::storageBytes() const {
     for (const Dictionary& d : dictionaries_) {
         bytes += d.index.bucket_count() * sizeof(void*) +
                  d.index.size() * (sizeof(std::pair<std::string_view, uint32_t>) + 2 * sizeof(void*));
-        for (const std::string& value : d.values)
-            bytes += sizeof(std::string) + (value.capacity() > 15 ? value.capacity() + 1 : 0);
+        for (const auto& value : d.values)
+            bytes +=
+                sizeof(void*) + sizeof(std::string) + (value->capacity() > 15 ? value->capacity() + 1 : 0);
     }
     return bytes;
 }
@@ -532,7 +535,7 @@ void Grid::setCellBool(const GridColumn* column, int row, bool value) {
 }
 
 QDate Grid::cellDate(const GridColumn* column, int row) const {
-    return parseDate(cell(column, row));
+    return parseDateUtf8(cellUtf8(column, row));
 }
 
 void Grid::setCellDate(const GridColumn* column, int row, const QDate& date) {

@@ -9,7 +9,7 @@
 #include "LxControls.h"
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -205,7 +205,9 @@ private:
     // slot starts as a dictionary and becomes plain for good (until the rows are cleared) once
     // its distinct values are too many to pay off; the rows are then encoded again.
     struct Dictionary {
-        std::deque<std::string> values; // a deque: the views of `index` stay valid as it grows
+        // Each value in a block of its own, so the views of `index` stay valid as the table grows
+        // (and an empty table, as most grids have until they are filled, allocates nothing).
+        std::vector<std::unique_ptr<const std::string>> values;
         std::unordered_map<std::string_view, uint32_t> index;
         uint32_t last = 0; // the index of the last value stored (runs of equal values are common)
     };
@@ -213,7 +215,8 @@ private:
     static constexpr size_t kManyValues = 65535; // beyond this many a dictionary never pays off
     void decodeRow(int row, std::vector<std::string_view>& cells) const;
     // Reads a record whose dictionary slots are those `coded` marks.
-    void decodeRecord(const char* p, std::vector<std::string_view>& cells, const std::vector<uint8_t>& coded) const;
+    void decodeRecord(const char* p, std::vector<std::string_view>& cells,
+                      const std::vector<uint8_t>& coded) const;
     // Appends a record to `out`, the slots `coded` marks as indexes into their dictionaries.
     void encodeRecord(std::string& out, const std::vector<std::string_view>& cellsBySlot,
                       const std::vector<uint8_t>& coded);
