@@ -124,6 +124,7 @@ struct Sink {
     QByteArray* body;
     qint64 limit;
     bool* tooLarge;
+    CURL* curl;
 };
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
@@ -132,6 +133,12 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
     if (static_cast<qint64>(sink->body->size()) + static_cast<qint64>(n) > sink->limit) {
         *sink->tooLarge = true;
         return 0; // ends the transfer with CURLE_WRITE_ERROR
+    }
+    if (sink->body->isEmpty()) {
+        // A large reply lands in one buffer of its announced size (never beyond the limit).
+        curl_off_t announced = -1;
+        curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && announced <= sink->limit) sink->body->reserve(static_cast<qsizetype>(announced));
     }
     sink->body->append(data, static_cast<qsizetype>(n));
     return n;
@@ -236,8 +243,10 @@ public:
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min<long>(timeout, kMaxConnectSeconds));
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
-        Sink sink{&ex.body, settings_.maxReplyBytes, &ex.tooLarge};
+        Sink sink{&ex.body, settings_.maxReplyBytes, &ex.tooLarge, curl};
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        // Large replies arrive in fewer, larger pieces.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxReplyBytes));
 
