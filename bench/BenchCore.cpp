@@ -31,18 +31,15 @@ long rowsFromEnvironment() {
     return text.isEmpty() ? 100000 : text.toLong();
 }
 
-// Keeps the last request and reply that went through the real channel.
+// Keeps the last request that went through the real channel.
 class RecordingChannel : public lxfw::TradeChannel {
 public:
     explicit RecordingChannel(lxfw::TradeChannel* inner) : inner_(inner) {}
     lxfw::TradeReply send(const QByteArray& requestXml, const QString& dataFilePath) override {
         request = requestXml;
-        lxfw::TradeReply reply = inner_->send(requestXml, dataFilePath);
-        this->reply = reply.xml;
-        return reply;
+        return inner_->send(requestXml, dataFilePath);
     }
     QByteArray request;
-    QByteArray reply;
 
 private:
     lxfw::TradeChannel* inner_;
@@ -76,13 +73,12 @@ const Capture& capture(long rows) {
         runQuery(form);
         live.push_back(millisecondsSince(start));
         start = Clock::now();
-        benchmark::DoNotOptimize(plainPost(sandbox.tradePort(), recorder.request));
+        c.reply = plainPost(sandbox.tradePort(), recorder.request); // the bytes the query got
         plain.push_back(millisecondsSince(start));
     }
     lxui::Application::instance().destroyAllForms();
     lxfw::Services::channel = http;
     c.request = recorder.request;
-    c.reply = recorder.reply;
     c.liveMs = median(live);
     c.sandboxMs = median(plain);
     return c;
@@ -145,8 +141,7 @@ std::string queryStages(const Capture& c) {
         send.push_back(millisecondsSince(start));
         start = Clock::now();
         TLxXMLDoc doc;
-        QString error;
-        doc.loadXml(reply.xml, error);
+        doc.adopt(reply.document);
         TLxStrQuery rows;
         rows.assign(doc);
         load.push_back(millisecondsSince(start));
@@ -161,8 +156,8 @@ std::string queryStages(const Capture& c) {
     char line[300];
     std::snprintf(
         line, sizeof line,
-        "query to grid, steps: channel (HTTP and its check parse) %.0f ms, reply parse %.0f ms, grid fill "
-        "with footers %.0f ms (footers alone %.0f ms)",
+        "query to grid, steps: channel (HTTP and the parse of the reply) %.0f ms, its rows %.0f ms, "
+        "grid fill with footers %.0f ms (footers alone %.0f ms)",
         median(send), median(load), median(fill), median(footer));
     return line;
 }

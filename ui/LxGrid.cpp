@@ -240,7 +240,8 @@ void Grid::decodeRecord(const char* p, std::vector<std::string_view>& cells,
                         const std::vector<uint8_t>& coded) const {
     cells.assign(slotCount_, std::string_view());
     const uint32_t count = getVarint(p);
-    std::vector<uint32_t> codes(count);
+    std::vector<uint32_t>& codes = codeScratch_;
+    codes.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         codes[i] = getVarint(p);
     for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(slotCount_); ++i) {
@@ -628,25 +629,30 @@ void Grid::clearSelection() {
 
 void Grid::calculateFooter() {
     footerTexts_.assign(slotCount_, QString());
+    std::vector<std::pair<const GridColumn*, DecimalSum>> sums;
     for (const auto& column : columns_) {
-        QString& text = footerTexts_[column->slot_];
         switch (column->footerKind()) {
         case FooterKind::None:
             break;
         case FooterKind::Count:
-            text = column->footerCaption() + QString::number(rowCount());
+            footerTexts_[column->slot_] = column->footerCaption() + QString::number(rowCount());
             break;
-        case FooterKind::Sum: {
-            DecimalSum sum;
-            for (int row = 0; row < rowCount(); ++row) {
-                auto value = cellUtf8(column.get(), row);
-                if (!value.empty()) sum.add(value);
-            }
-            text = column->footerCaption() + sum.format(column->footerMask());
+        case FooterKind::Sum:
+            sums.emplace_back(column.get(), DecimalSum());
             break;
-        }
         }
     }
+    if (!sums.empty()) {
+        // Each row is read once for all the sums.
+        std::vector<std::string_view> cells;
+        for (int row = 0; row < rowCount(); ++row) {
+            decodeRow(row, cells);
+            for (auto& [column, sum] : sums)
+                if (!cells[column->slot_].empty()) sum.add(cells[column->slot_]);
+        }
+    }
+    for (const auto& [column, sum] : sums)
+        footerTexts_[column->slot_] = column->footerCaption() + sum.format(column->footerMask());
     footerStale_ = false;
     changed(Change::Footer);
 }
