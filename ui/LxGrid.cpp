@@ -187,6 +187,7 @@ GridColumn* Grid::addColumn(const QString& name, ColumnKind kind, const QString&
     columns_.push_back(std::make_unique<GridColumn>(this, name, kind, header, slotCount_++));
     dictionaries_.emplace_back();
     coded_.push_back(1);
+    decodedRow_ = -1;
     footerStale_ = true;
     changed(Change::Columns);
     return columns_.back().get();
@@ -216,20 +217,14 @@ std::vector<GridColumn*> Grid::shownColumns() const {
 // ---- Grid: row storage ----
 
 std::string_view Grid::slotValue(int row, int slot) const {
-    const RowRef& ref = rows_.at(row);
-    const char* p = arena_.data() + ref.offset;
-    const uint32_t count = getVarint(p);
-    if (slot >= static_cast<int>(count)) return {};
-    size_t skip = 0; // bytes of the plain cells before the slot
-    uint32_t code = 0;
-    for (int i = 0; i <= slot; ++i) {
-        code = getVarint(p);
-        if (i < slot && !coded_[i]) skip += code;
+    // Cells are mostly read a row at a time (data files, exports, prints, drawing): the last row
+    // read stays decoded until the rows change.
+    if (row != decodedRow_) {
+        decodedRow_ = -1;
+        decodeRow(row, decodedCells_);
+        decodedRow_ = row;
     }
-    if (coded_[slot]) return *dictionaries_[slot].values[code];
-    for (uint32_t i = slot + 1; i < count; ++i)
-        getVarint(p);
-    return {p + skip, code};
+    return decodedCells_[slot];
 }
 
 void Grid::decodeRow(int row, std::vector<std::string_view>& cells) const {
@@ -281,6 +276,7 @@ void Grid::encodeRecord(std::string& out, const std::vector<std::string_view>& c
 }
 
 void Grid::retireCrowdedDictionaries() {
+    decodedRow_ = -1;
     crowded_ = false;
     // A dictionary pays off while its values are few against the rows (an index of one or two
     // bytes stands for a whole text); a column of mostly distinct values is cheaper plain.
@@ -312,6 +308,7 @@ void Grid::retireCrowdedDictionaries() {
 }
 
 void Grid::storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append) {
+    decodedRow_ = -1;
     // cellsBySlot may point into the arena: the record goes in only once it is encoded.
     std::string record;
     encodeRecord(record, cellsBySlot, coded_);
@@ -328,6 +325,7 @@ void Grid::storeRow(int row, const std::vector<std::string_view>& cellsBySlot, b
 }
 
 void Grid::compactIfWasteful() {
+    decodedRow_ = -1;
     if (garbage_ < (1u << 20) || garbage_ * 2 < arena_.size()) return;
     std::string packed;
     packed.reserve(arena_.size() - garbage_);
@@ -341,6 +339,7 @@ void Grid::compactIfWasteful() {
 }
 
 void Grid::reserveRows(int rows, size_t bytes) {
+    decodedRow_ = -1; // the arena may move
     rows_.reserve(rows);
     selected_.reserve(rows);
     arena_.reserve(bytes);
@@ -351,6 +350,7 @@ int Grid::appendRowUtf8(const std::vector<std::string_view>& values) {
     scratch_.assign(slotCount_, std::string_view());
     for (int i = 0; i < columnCount() && i < static_cast<int>(values.size()); ++i)
         scratch_[columns_[i]->slot_] = values[i];
+    decodedRow_ = -1;
     const uint64_t offset = arena_.size();
     encodeRecord(arena_, scratch_, coded_);
     rows_.push_back(RowRef{offset, static_cast<uint32_t>(arena_.size() - offset)});
@@ -458,6 +458,7 @@ void Grid::clearRows() {
 }
 
 void Grid::rowsChanged() {
+    decodedRow_ = -1;
     footerStale_ = true;
     if (updateDepth_ > 0)
         pendingRowsChange_ = true;
@@ -466,6 +467,7 @@ void Grid::rowsChanged() {
 }
 
 void Grid::cellsChanged() {
+    decodedRow_ = -1;
     footerStale_ = true;
     if (updateDepth_ > 0)
         pendingRowsChange_ = true;

@@ -237,7 +237,9 @@ private:
     std::vector<Dictionary> dictionaries_;      // by slot
     std::vector<uint8_t> coded_;                // by slot: 1 = a dictionary slot
     mutable std::vector<uint32_t> codeScratch_; // the varints of the record being read
-    bool crowded_ = false;                      // a dictionary has grown past its use
+    mutable int decodedRow_ = -1;               // the row whose cells decodedCells_ holds (-1: none)
+    mutable std::vector<std::string_view> decodedCells_;
+    bool crowded_ = false; // a dictionary has grown past its use
     std::vector<std::string_view> scratch_;
     size_t garbage_ = 0;
     std::vector<uint8_t> selected_;

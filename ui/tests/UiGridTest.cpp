@@ -194,12 +194,14 @@ TEST_F(UiGrid, CellsReadTheSameWhetherTheirColumnKeepsADictionaryOrNot) {
         accountBytes += expected(row, 1).size();
     EXPECT_LT(grid->arenaBytes(), accountBytes + rows * 6);
 
-    grid->setCell(colDate, 5, QStringLiteral("20991231")); // a new value in a dictionary column
+    EXPECT_EQ(grid->cell(colDate, 5), QStringLiteral("20150106")); // read just before it changes
+    grid->setCell(colDate, 5, QStringLiteral("20991231"));         // a new value in a dictionary column
     grid->setCell(colAccNo, 6, QStringLiteral("中文账号"));
     EXPECT_EQ(grid->cell(colDate, 5), QStringLiteral("20991231"));
     EXPECT_EQ(grid->cell(colAccNo, 6), QStringLiteral("中文账号"));
     EXPECT_EQ(grid->cell(colDate, 12), QStringLiteral("20150106"));
 
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("622200000"));
     grid->sortByColumn(colDate, false);
     EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("622200005"));
     grid->sortByColumn(colAccNo);
