@@ -436,12 +436,21 @@ void reportGoal(const std::string& goal, const std::vector<double>& figure, cons
     const double least = measured ? *std::min_element(ratios.begin(), ratios.end()) : 0;
     const double most = measured ? *std::max_element(ratios.begin(), ratios.end()) : 0;
     char line[320];
-    std::snprintf(
-        line, sizeof line,
-        "%-17s %10.1f %-3s anchor %10.1f %-3s ratio %5.2fx (%zu rounds %.2f-%.2fx)  goal <= %.1fx  %s",
-        goal.c_str(), median(figure), unit.c_str(), median(anchor), unit.c_str(), ratio, figure.size(), least,
-        most, target, pass ? "PASS" : "FAIL");
+    char rounds[64];
+    if (figure.size() == 1)
+        std::snprintf(rounds, sizeof rounds, "(of the medians)");
+    else
+        std::snprintf(rounds, sizeof rounds, "(%zu rounds %.2f-%.2fx)", figure.size(), least, most);
+    std::snprintf(line, sizeof line,
+                  "%-17s %10.1f %-3s anchor %10.1f %-3s ratio %5.2fx %s  goal <= %.1fx  %s", goal.c_str(),
+                  median(figure), unit.c_str(), median(anchor), unit.c_str(), ratio, rounds, target,
+                  pass ? "PASS" : "FAIL");
     goalLines().push_back(line);
+}
+
+void reportGoal(const std::string& goal, double figure, double anchor, double target,
+                const std::string& unit) {
+    reportGoal(goal, std::vector<double>{figure}, std::vector<double>{anchor}, target, unit);
 }
 
 void measureGoal(const std::string& goal, int rounds, const std::function<double()>& figure,

@@ -162,6 +162,9 @@ constexpr int kRounds = 7;
 // the goal) and their spread (min-max).
 void reportGoal(const std::string& goal, const std::vector<double>& figure, const std::vector<double>& anchor,
                 double target, const std::string& unit);
+// A goal whose figure and anchor the benchmark took as medians of its own rounds: one ratio.
+void reportGoal(const std::string& goal, double figure, double anchor, double target,
+                const std::string& unit);
 // Measures a ratio goal in `rounds` interleaved rounds (figure, anchor, figure, anchor ...) and
 // reports it as above. Each callable runs its side once and returns what it measured (a time,
 // a size) in `unit`; setup it needs and does not time stays inside it, outside its own clock.
