@@ -31,18 +31,15 @@ long rowsFromEnvironment() {
     return text.isEmpty() ? 100000 : text.toLong();
 }
 
-// Keeps the last request and reply that went through the real channel.
+// Keeps the last request that went through the real channel.
 class RecordingChannel : public lxfw::TradeChannel {
 public:
     explicit RecordingChannel(lxfw::TradeChannel* inner) : inner_(inner) {}
     lxfw::TradeReply send(const QByteArray& requestXml, const QString& dataFilePath) override {
         request = requestXml;
-        lxfw::TradeReply reply = inner_->send(requestXml, dataFilePath);
-        this->reply = reply.xml;
-        return reply;
+        return inner_->send(requestXml, dataFilePath);
     }
     QByteArray request;
-    QByteArray reply;
 
 private:
     lxfw::TradeChannel* inner_;
@@ -76,58 +73,60 @@ const Capture& capture(long rows) {
         runQuery(form);
         live.push_back(millisecondsSince(start));
         start = Clock::now();
-        benchmark::DoNotOptimize(plainPost(sandbox.tradePort(), recorder.request));
+        c.reply = plainPost(sandbox.tradePort(), recorder.request); // the bytes the query got
         plain.push_back(millisecondsSince(start));
     }
     lxui::Application::instance().destroyAllForms();
     lxfw::Services::channel = http;
     c.request = recorder.request;
-    c.reply = recorder.reply;
     c.liveMs = median(live);
     c.sandboxMs = median(plain);
     return c;
 }
 
-struct QueryFigures {
-    double figureMs = 0;
-    double anchorMs = 0;
-    size_t rawBytes = 0;
-    size_t rows = 0;
-};
+// The query through the form and its anchor against a replay of a recorded reply.
+class ReplayedQuery {
+public:
+    explicit ReplayedQuery(const Capture& c) : capture_(c), replay_(c.reply) {}
 
-// The query through the form against a replay of the recorded reply, and the anchor against
-// the same replay: a plain POST and a pugixml parse that copies every value. Interleaved.
-QueryFigures queryToGrid(const Capture& c, int rounds) {
-    ReplayServer replay(c.reply);
-    useServer(replay.port(), replay.port());
-    QueryFigures figures;
-    std::vector<double> figure;
-    std::vector<double> anchor;
-    std::string sink;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        const QByteArray body = plainPost(replay.port(), c.request);
-        const ParsedCopy parsed = parseAndCopy(body, sink);
-        anchor.push_back(millisecondsSince(start));
-        figures.rawBytes = parsed.valueBytes;
-        figures.rows = parsed.rows;
-
+    // The query through the "585001" form (opened untimed), in ms.
+    double figureMs() {
+        useServer(replay_.port(), replay_.port());
         lxui::Application::instance().destroyAllForms();
         TfrmDockModuleBase* form = openDetailQuery();
-        start = Clock::now();
+        const auto start = Clock::now();
         runQuery(form);
-        figure.push_back(millisecondsSince(start));
-        if (static_cast<size_t>(listGrid(form)->rowCount()) != parsed.rows) {
+        const double ms = millisecondsSince(start);
+        if (static_cast<size_t>(listGrid(form)->rowCount()) != rows()) {
             std::fprintf(stderr, "bench: the grid holds %d rows, the reply %zu\n", listGrid(form)->rowCount(),
-                         parsed.rows);
+                         rows());
             std::exit(2);
         }
+        lxui::Application::instance().destroyAllForms();
+        return ms;
     }
-    lxui::Application::instance().destroyAllForms();
-    figures.figureMs = median(figure);
-    figures.anchorMs = median(anchor);
-    return figures;
-}
+    // A plain POST and a pugixml parse that copies every value, in ms.
+    double anchorMs() {
+        const auto start = Clock::now();
+        const QByteArray body = plainPost(replay_.port(), capture_.request);
+        parsed_ = parseAndCopy(body, sink_);
+        return millisecondsSince(start);
+    }
+    size_t rows() {
+        if (!parsed_.rows) anchorMs();
+        return parsed_.rows;
+    }
+    size_t rawBytes() {
+        if (!parsed_.rows) anchorMs();
+        return parsed_.valueBytes;
+    }
+
+private:
+    const Capture& capture_;
+    ReplayServer replay_;
+    ParsedCopy parsed_;
+    std::string sink_;
+};
 
 // Where the figure's time goes, step by step, on the same replay.
 std::string queryStages(const Capture& c) {
@@ -142,8 +141,7 @@ std::string queryStages(const Capture& c) {
         send.push_back(millisecondsSince(start));
         start = Clock::now();
         TLxXMLDoc doc;
-        QString error;
-        doc.loadXml(reply.xml, error);
+        doc.adopt(reply.document);
         TLxStrQuery rows;
         rows.assign(doc);
         load.push_back(millisecondsSince(start));
@@ -158,8 +156,8 @@ std::string queryStages(const Capture& c) {
     char line[300];
     std::snprintf(
         line, sizeof line,
-        "query to grid, steps: channel (HTTP and its check parse) %.0f ms, reply parse %.0f ms, grid fill "
-        "with footers %.0f ms (footers alone %.0f ms)",
+        "query to grid, steps: channel (HTTP and the parse of the reply) %.0f ms, its rows %.0f ms, "
+        "grid fill with footers %.0f ms (footers alone %.0f ms)",
         median(send), median(load), median(fill), median(footer));
     return line;
 }
@@ -201,61 +199,61 @@ void BM_QueryToGrid(benchmark::State& state) {
     const long rows = rowsFromEnvironment();
     for (auto _ : state) {
         const Capture& c = capture(rows);
-        const QueryFigures q = queryToGrid(c, 5);
-        state.counters["figure_ms"] = q.figureMs;
-        state.counters["anchor_ms"] = q.anchorMs;
-        state.counters["ratio"] = q.figureMs / q.anchorMs;
-        reportGoal("query to grid", q.figureMs, q.anchorMs, 2.0, "ms");
+        ReplayedQuery query(c);
+        measureGoal(
+            "query to grid", kRounds, [&] { return query.figureMs(); }, [&] { return query.anchorMs(); }, 1.2,
+            "ms");
         char line[256];
         std::snprintf(
             line, sizeof line,
             "query to grid: %zu rows, reply %.1f MB, raw field bytes %.1f MB; against lxsandbox itself "
             "%.0f ms, of which the server (a plain POST) %.0f ms",
-            q.rows, c.reply.size() / kMB, q.rawBytes / kMB, c.liveMs, c.sandboxMs);
+            query.rows(), c.reply.size() / kMB, query.rawBytes() / kMB, c.liveMs, c.sandboxMs);
         reportInfo(line);
-
         reportInfo(queryStages(c));
-        const GridMemory m = gridMemory(c);
-        state.counters["grid_MB"] = m.resident / kMB;
-        reportGoal("grid memory", m.resident / kMB, q.rawBytes / kMB, 2.0, "MB");
+
+        GridMemory last;
+        measureGoal(
+            "grid memory", kRounds,
+            [&] {
+                last = gridMemory(c);
+                return last.resident / kMB;
+            },
+            [&] { return query.rawBytes() / kMB; }, 1.0, "MB");
         std::snprintf(line, sizeof line,
                       "grid memory: heap %.1f MB, cell storage %.1f MB, %.3f allocations per cell "
                       "(a QString per cell would be >= 1)",
-                      m.heap / kMB, m.storage / kMB, m.allocationsPerCell);
+                      last.heap / kMB, last.storage / kMB, last.allocationsPerCell);
         reportInfo(line);
     }
 }
 BENCHMARK(BM_QueryToGrid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Time per row of query to grid at 100k rows against 10k rows, interleaved; the information
+// line gives the whole curve (1k, 10k, 100k) with the grid's resident memory.
 void BM_Growth(benchmark::State& state) {
     for (auto _ : state) {
-        std::string curve = "growth (query to grid, replayed):";
-        double perRowFirst = 0;
-        double perRowLast = 0;
-        double bytesPerRowFirst = 0;
-        double bytesPerRowLast = 0;
-        for (long rows : {1000L, 10000L, 100000L}) {
-            const Capture& c = capture(rows);
-            const QueryFigures q = queryToGrid(c, rows >= 100000 ? 3 : 5);
-            const GridMemory m = gridMemory(c);
+        const long sizes[] = {1000, 10000, 100000};
+        std::map<long, std::unique_ptr<ReplayedQuery>> queries;
+        std::map<long, std::vector<double>> times;
+        for (long rows : sizes)
+            queries[rows] = std::make_unique<ReplayedQuery>(capture(rows));
+        auto perRowNs = [&](long rows) {
+            const double ms = queries[rows]->figureMs();
+            times[rows].push_back(ms);
+            return ms * 1e6 / static_cast<double>(rows);
+        };
+        measureGoal(
+            "growth", kRounds, [&] { return perRowNs(100000); }, [&] { return perRowNs(10000); }, 1.2, "ns");
+        std::string curve = "growth (query to grid, replayed, time per row in ns):";
+        for (long rows : sizes) {
+            if (times[rows].empty()) perRowNs(rows);
             char part[160];
-            std::snprintf(part, sizeof part, " %ldk rows %.1f ms %.1f MB;", rows / 1000, q.figureMs,
-                          m.resident / kMB);
+            std::snprintf(part, sizeof part, " %ldk rows %.1f ms %.1f MB;", rows / 1000, median(times[rows]),
+                          gridMemory(capture(rows)).resident / kMB);
             curve += part;
-            const double perRow = q.figureMs / static_cast<double>(rows);
-            const double bytesPerRow = static_cast<double>(m.heap) / static_cast<double>(rows);
-            if (rows == 10000) {
-                perRowFirst = perRow;
-                bytesPerRowFirst = bytesPerRow;
-            }
-            perRowLast = perRow;
-            bytesPerRowLast = bytesPerRow;
         }
-        char tail[200];
-        std::snprintf(tail, sizeof tail,
-                      " time per row 100k/10k %.2fx, heap per row 100k/10k %.2fx (1.00 = linear)",
-                      perRowLast / perRowFirst, bytesPerRowLast / bytesPerRowFirst);
-        reportInfo(curve + tail);
+        reportInfo(curve);
     }
 }
 BENCHMARK(BM_Growth)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -399,31 +397,27 @@ void BM_BatchFile(benchmark::State& state) {
         return ms;
     };
     for (auto _ : state) {
-        std::vector<double> figure;
-        std::vector<double> headless;
-        std::vector<double> anchor;
         size_t gbkBytes = 0;
-        for (int i = 0; i < 5; ++i) {
-            double start = threadCpuMs();
-            std::string gbk;
-            if (!utf8ToGbk(utf8, gbk)) std::exit(2);
-            const int fd =
-                ::open(anchorPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd < 0 || ::write(fd, gbk.data(), gbk.size()) != static_cast<ssize_t>(gbk.size()))
-                std::exit(2);
-            ::close(fd);
-            anchor.push_back(threadCpuMs() - start);
-            gbkBytes = gbk.size();
-            QFile::remove(anchorPath);
-
-            figure.push_back(runFigure(true));
+        measureGoal(
+            "batch file", kRounds, [&] { return runFigure(true); },
+            [&] {
+                const double start = threadCpuMs();
+                std::string gbk;
+                if (!utf8ToGbk(utf8, gbk)) std::exit(2);
+                const int fd = ::open(anchorPath.toLocal8Bit().constData(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (fd < 0 || ::write(fd, gbk.data(), gbk.size()) != static_cast<ssize_t>(gbk.size()))
+                    std::exit(2);
+                ::close(fd);
+                const double ms = threadCpuMs() - start;
+                gbkBytes = gbk.size();
+                QFile::remove(anchorPath);
+                return ms;
+            },
+            1.5, "ms");
+        std::vector<double> headless;
+        for (int i = 0; i < 3; ++i)
             headless.push_back(runFigure(false));
-        }
-        const double f = median(figure);
-        const double a = median(anchor);
-        state.counters["figure_ms"] = f;
-        state.counters["anchor_ms"] = a;
-        reportGoal("batch file", f, a, 3.0, "ms");
         char line[200];
         std::snprintf(line, sizeof line,
                       "batch file: %d rows, %.1f MB GBK; with the headless pump instead of Qt's %.1f ms",
@@ -576,33 +570,40 @@ TfrmBase* buildBare(const std::vector<ControlPlan>& plan) {
     return form;
 }
 
+// Opening the heaviest form of every package against a bare base form with the same controls.
 void BM_OpenForm(benchmark::State& state) {
     for (auto _ : state) {
-        lxui::Application::instance().destroyAllForms();
-        const std::vector<ControlPlan> plan = planOf(*openDetailQuery());
-        lxui::Application::instance().destroyAllForms();
-        std::vector<double> figure;
-        std::vector<double> anchor;
-        for (int i = 0; i < 41; ++i) {
-            double start = threadCpuMs();
-            TfrmDockModuleBase* form = openFunction(QStringLiteral("585001"), QStringLiteral("明细对账查询"));
-            figure.push_back(threadCpuMs() - start);
-            if (!form || !form->InitError.isEmpty()) std::exit(2);
+        for (const Package& package : packages()) {
+            const HeaviestForm heaviest = heaviestForm(package);
+            InstantChannel channel;
+            const std::vector<ControlPlan> plan =
+                planOf(*openFunction(heaviest.funcCode, QString(), &package));
             lxui::Application::instance().destroyAllForms();
-
-            start = threadCpuMs();
-            TfrmBase* bare = buildBare(plan);
-            anchor.push_back(threadCpuMs() - start);
-            delete bare;
+            measureGoal(
+                "open " + package.name, 21,
+                [&] {
+                    const double start = threadCpuMs();
+                    TfrmDockModuleBase* form = openFunction(heaviest.funcCode, QString(), &package);
+                    const double us = (threadCpuMs() - start) * 1000;
+                    if (!form || !form->InitError.isEmpty()) std::exit(2);
+                    lxui::Application::instance().destroyAllForms();
+                    return us;
+                },
+                [&] {
+                    const double start = threadCpuMs();
+                    TfrmBase* bare = buildBare(plan);
+                    const double us = (threadCpuMs() - start) * 1000;
+                    delete bare;
+                    return us;
+                },
+                1.5, "us");
+            char line[160];
+            std::snprintf(line, sizeof line, "open %s: \"%s\" holds %zu components%s", package.name.c_str(),
+                          heaviest.funcCode.toLatin1().constData(), heaviest.components,
+                          heaviest.queriesOnOpen ? "; it queries as it opens (answered at once, no rows)"
+                                                 : "");
+            reportInfo(line);
         }
-        const double f = median(figure);
-        const double a = median(anchor);
-        state.counters["figure_ms"] = f;
-        state.counters["anchor_ms"] = a;
-        reportGoal("open a form", f * 1000, a * 1000, 1.5, "us");
-        char line[160];
-        std::snprintf(line, sizeof line, "open a form: \"585001\" holds %zu components", plan.size() + 1);
-        reportInfo(line);
     }
 }
 BENCHMARK(BM_OpenForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -610,6 +611,7 @@ BENCHMARK(BM_OpenForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTim
 } // namespace
 
 int main(int argc, char** argv) {
+    quietQtMessages();
     QCoreApplication app(argc, argv);
     Environment environment;
     // The open-a-form figures need a session (code tables): one login to the smallest database.

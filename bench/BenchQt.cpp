@@ -164,34 +164,38 @@ double scrollThrough(QTableView* table, int steps) {
     return threadCpuMs() - start;
 }
 
+// Drawing the heaviest form of every package against the same widgets written by hand.
 void BM_DrawForm(benchmark::State& state) {
     for (auto _ : state) {
-        lxui::Application::instance().destroyAllForms();
-        TfrmDockModuleBase* form = openDetailQuery();
-        std::vector<double> figure;
-        std::vector<double> anchor;
-        for (int i = 0; i < 31; ++i) {
-            double start = threadCpuMs();
-            lxqt::FormRenderer* renderer = lxqt::FormRenderer::render(*form);
-            renderer->flush();
-            drawOffscreen(renderer->widget());
-            figure.push_back(threadCpuMs() - start);
-            delete renderer->widget();
-            QCoreApplication::processEvents();
-
-            start = threadCpuMs();
-            QWidget* plain = handWrittenForm(*form);
-            drawOffscreen(plain);
-            anchor.push_back(threadCpuMs() - start);
-            delete plain;
-            QCoreApplication::processEvents();
+        for (const Package& package : packages()) {
+            const HeaviestForm heaviest = heaviestForm(package);
+            InstantChannel channel;
+            lxui::Application::instance().destroyAllForms();
+            TfrmDockModuleBase* form = openFunction(heaviest.funcCode, QString(), &package);
+            measureGoal(
+                "draw " + package.name, 15,
+                [&] {
+                    const double start = threadCpuMs();
+                    lxqt::FormRenderer* renderer = lxqt::FormRenderer::render(*form);
+                    renderer->flush();
+                    drawOffscreen(renderer->widget());
+                    const double ms = threadCpuMs() - start;
+                    delete renderer->widget();
+                    QCoreApplication::processEvents();
+                    return ms;
+                },
+                [&] {
+                    const double start = threadCpuMs();
+                    QWidget* plain = handWrittenForm(*form);
+                    drawOffscreen(plain);
+                    const double ms = threadCpuMs() - start;
+                    delete plain;
+                    QCoreApplication::processEvents();
+                    return ms;
+                },
+                1.5, "ms");
+            lxui::Application::instance().destroyAllForms();
         }
-        const double f = median(figure);
-        const double a = median(anchor);
-        state.counters["figure_ms"] = f;
-        state.counters["anchor_ms"] = a;
-        reportGoal("draw a form", f, a, 1.5, "ms");
-        lxui::Application::instance().destroyAllForms();
     }
 }
 BENCHMARK(BM_DrawForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -227,17 +231,9 @@ void BM_ScrollGrid(benchmark::State& state) {
         plain->show();
         QCoreApplication::processEvents();
 
-        std::vector<double> figure;
-        std::vector<double> anchor;
-        for (int i = 0; i < 7; ++i) {
-            figure.push_back(scrollThrough(table, 200));
-            anchor.push_back(scrollThrough(plain, 200));
-        }
-        const double f = median(figure);
-        const double a = median(anchor);
-        state.counters["figure_ms"] = f;
-        state.counters["anchor_ms"] = a;
-        reportGoal("scroll the grid", f, a, 1.2, "ms");
+        measureGoal(
+            "scroll the grid", kRounds, [&] { return scrollThrough(table, 200); },
+            [&] { return scrollThrough(plain, 200); }, 1.2, "ms");
         char line[200];
         std::snprintf(
             line, sizeof line, "scroll the grid: %d rows, %d shown columns, 200 repaints of a %dx%d view",
@@ -254,6 +250,7 @@ BENCHMARK(BM_ScrollGrid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    quietQtMessages();
     QApplication app(argc, argv);
     Environment environment;
     {

@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -123,18 +125,32 @@ void loginBankSide() {
 
 // ---- the package ----
 
-LoadModuleFunction reconcilePackage() {
-    static LoadModuleFunction load = [] {
-        void* handle = dlopen(LXRECONCILE_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) fail(QString::fromLocal8Bit(dlerror()));
-        auto function = reinterpret_cast<LoadModuleFunction>(dlsym(handle, "LoadModule"));
-        if (!function) fail(QStringLiteral("LoadModule missing in the package"));
-        return function;
+const std::vector<Package>& packages() {
+    static const std::vector<Package> all = [] {
+        const std::pair<const char*, const char*> plugins[] = {{"reconcile", LXRECONCILE_PLUGIN},
+                                                               {"whitelist", LXWHITELIST_PLUGIN},
+                                                               {"termledger", LXTERMLEDGER_PLUGIN},
+                                                               {"bulletin", LXBULLETIN_PLUGIN},
+                                                               {"mobileaccess", LXMOBILEACCESS_PLUGIN}};
+        std::vector<Package> loaded;
+        for (const auto& [name, path] : plugins) {
+            void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            if (!handle) fail(QString::fromLocal8Bit(dlerror()));
+            Package package;
+            package.name = name;
+            package.load = reinterpret_cast<LoadModuleFunction>(dlsym(handle, "LoadModule"));
+            using FunctionsEntry = const lxfw::FunctionEntry* (*)(size_t*);
+            auto functions = reinterpret_cast<FunctionsEntry>(dlsym(handle, "LxPackageFunctions"));
+            if (!package.load || !functions) fail(QStringLiteral("%1: entry points missing").arg(name));
+            package.functions = functions(&package.functionCount);
+            loaded.push_back(package);
+        }
+        return loaded;
     }();
-    return load;
+    return all;
 }
 
-TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcName) {
+TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcName, const Package* package) {
     lxui::Form* shown = nullptr;
     auto& app = lxui::Application::instance();
     app.showHook = [&shown](lxui::Form& form) { shown = &form; };
@@ -142,9 +158,52 @@ TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcNam
     info.FuncCode = funcCode;
     info.FuncName = funcName;
     bool flag = true;
-    reconcilePackage()(&info, &flag);
+    (package ? package : &packages().front())->load(&info, &flag);
     app.showHook = nullptr;
     return dynamic_cast<TfrmDockModuleBase*>(shown);
+}
+
+InstantChannel::InstantChannel() : previous_(lxfw::Services::channel) {
+    lxfw::Services::channel = this;
+}
+
+InstantChannel::~InstantChannel() {
+    lxfw::Services::channel = previous_;
+}
+
+lxfw::TradeReply InstantChannel::send(const QByteArray&, const QString&) {
+    ++trades;
+    lxfw::TradeReply reply;
+    reply.ok = true;
+    reply.xml = QByteArrayLiteral("<root><head><ret_code>0000</ret_code><ret_msg/></head><body/></root>");
+    return reply;
+}
+
+HeaviestForm heaviestForm(const Package& package) {
+    HeaviestForm heaviest;
+    heaviest.package = &package;
+    InstantChannel channel;
+    for (size_t i = 0; i < package.functionCount; ++i) {
+        const lxfw::FunctionEntry& entry = package.functions[i];
+        if (entry.kind != akInput && entry.kind != akNew && entry.kind != akQuery && entry.kind != akInitiate)
+            continue;
+        const QString code = QString::fromLatin1(entry.code);
+        channel.trades = 0;
+        TfrmDockModuleBase* form = openFunction(code, QString(), &package);
+        const bool queries = channel.trades > 0;
+        const bool better = !heaviest.funcCode.isEmpty() && heaviest.queriesOnOpen != queries
+                                ? !queries
+                                : form && form->components().size() > heaviest.components;
+        if (form && form->InitError.isEmpty() && better) {
+            heaviest.funcCode = code;
+            heaviest.components = form->components().size();
+            heaviest.queriesOnOpen = queries;
+        }
+        lxui::Application::instance().destroyAllForms();
+    }
+    if (heaviest.funcCode.isEmpty())
+        fail(QStringLiteral("%1 opens no form").arg(QString::fromStdString(package.name)));
+    return heaviest;
 }
 
 TfrmDockModuleBase* openDetailQuery() {
@@ -365,20 +424,55 @@ int& missed() {
 }
 } // namespace
 
-void reportGoal(const std::string& goal, double figure, double anchor, double target,
-                const std::string& unit) {
-    const double ratio = anchor > 0 ? figure / anchor : 0;
-    const bool pass = anchor > 0 && ratio <= target;
+void reportGoal(const std::string& goal, const std::vector<double>& figure, const std::vector<double>& anchor,
+                double target, const std::string& unit) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < figure.size() && i < anchor.size(); ++i)
+        if (anchor[i] > 0) ratios.push_back(figure[i] / anchor[i]);
+    const bool measured = !ratios.empty() && ratios.size() == figure.size();
+    const double ratio = median(ratios);
+    const bool pass = measured && ratio <= target;
     if (!pass) ++missed();
-    char line[256];
-    std::snprintf(line, sizeof line, "%-15s %10.1f %-3s anchor %10.1f %-3s ratio %5.2fx  goal <= %.1fx  %s",
-                  goal.c_str(), figure, unit.c_str(), anchor, unit.c_str(), ratio, target,
+    const double least = measured ? *std::min_element(ratios.begin(), ratios.end()) : 0;
+    const double most = measured ? *std::max_element(ratios.begin(), ratios.end()) : 0;
+    char line[320];
+    char rounds[64];
+    if (figure.size() == 1)
+        std::snprintf(rounds, sizeof rounds, "(of the medians)");
+    else
+        std::snprintf(rounds, sizeof rounds, "(%zu rounds %.2f-%.2fx)", figure.size(), least, most);
+    std::snprintf(line, sizeof line,
+                  "%-17s %10.1f %-3s anchor %10.1f %-3s ratio %5.2fx %s  goal <= %.1fx  %s", goal.c_str(),
+                  median(figure), unit.c_str(), median(anchor), unit.c_str(), ratio, rounds, target,
                   pass ? "PASS" : "FAIL");
     goalLines().push_back(line);
 }
 
+void reportGoal(const std::string& goal, double figure, double anchor, double target,
+                const std::string& unit) {
+    reportGoal(goal, std::vector<double>{figure}, std::vector<double>{anchor}, target, unit);
+}
+
+void measureGoal(const std::string& goal, int rounds, const std::function<double()>& figure,
+                 const std::function<double()>& anchor, double target, const std::string& unit) {
+    std::vector<double> figures;
+    std::vector<double> anchors;
+    for (int i = 0; i < rounds; ++i) {
+        figures.push_back(figure());
+        anchors.push_back(anchor());
+    }
+    reportGoal(goal, figures, anchors, target, unit);
+}
+
 void reportInfo(const std::string& text) {
     infoLines().push_back(text);
+}
+
+void quietQtMessages() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
 }
 
 int printGoals() {

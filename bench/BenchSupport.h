@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,13 +55,45 @@ void useServer(int tradePort, int filePort);
 // Logs in bank-side (the benchmark account is queried by number); aborts on failure.
 void loginBankSide();
 
-// ---- the reconciliation package ----
+// ---- the packages ----
 
 using LoadModuleFunction = int (*)(TModuleInfo*, bool*);
-// LoadModule of the LxReconcile plug-in, loaded with dlopen as the shell loads packages.
-LoadModuleFunction reconcilePackage();
-// Opens a function through the package; returns the form it showed (null on failure).
-TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcName = QString());
+// A module package loaded with dlopen as the shell loads it.
+struct Package {
+    std::string name; // "reconcile", "whitelist", ...
+    LoadModuleFunction load = nullptr;
+    const lxfw::FunctionEntry* functions = nullptr;
+    size_t functionCount = 0;
+};
+// Every package the client ships, the reconciliation package first.
+const std::vector<Package>& packages();
+// Opens a function through a package (the reconciliation package by default); returns the form
+// it showed (null on failure).
+TfrmDockModuleBase* openFunction(const QString& funcCode, const QString& funcName = QString(),
+                                 const Package* package = nullptr);
+// The heaviest form of a package (the most components) among the functions it opens without a
+// trade in hand (entry, new, query and initiation), preferring forms that send no trade while
+// they open; a form that does gets an empty answer at once (see InstantChannel).
+struct HeaviestForm {
+    const Package* package = nullptr;
+    QString funcCode;
+    size_t components = 0;
+    bool queriesOnOpen = false;
+};
+HeaviestForm heaviestForm(const Package& package);
+
+// Answers every trade at once with a successful reply without rows, so that opening a form that
+// queries on open measures the client and not a server. Installed while it lives.
+class InstantChannel : public lxfw::TradeChannel {
+public:
+    InstantChannel();
+    ~InstantChannel() override;
+    lxfw::TradeReply send(const QByteArray& requestXml, const QString& dataFilePath) override;
+    int trades = 0;
+
+private:
+    lxfw::TradeChannel* previous_;
+};
 // The detail query form with its conditions set for the benchmark account.
 TfrmDockModuleBase* openDetailQuery();
 // Runs the form's query (the standard query sequence: LxSubmitTrade into grdList); aborts on a
@@ -121,11 +154,27 @@ double threadCpuMs();
 
 double median(std::vector<double> values);
 
-// One line of the goal table.
+// Rounds of a ratio goal: enough that one noisy round on a shared machine does not decide it.
+constexpr int kRounds = 7;
+
+// One line of the goal table from per-round measurements (figure[i] and anchor[i] taken side by
+// side): the medians of figure and anchor, the median of the per-round ratios (which decides
+// the goal) and their spread (min-max).
+void reportGoal(const std::string& goal, const std::vector<double>& figure, const std::vector<double>& anchor,
+                double target, const std::string& unit);
+// A goal whose figure and anchor the benchmark took as medians of its own rounds: one ratio.
 void reportGoal(const std::string& goal, double figure, double anchor, double target,
                 const std::string& unit);
+// Measures a ratio goal in `rounds` interleaved rounds (figure, anchor, figure, anchor ...) and
+// reports it as above. Each callable runs its side once and returns what it measured (a time,
+// a size) in `unit`; setup it needs and does not time stays inside it, outside its own clock.
+void measureGoal(const std::string& goal, int rounds, const std::function<double()>& figure,
+                 const std::function<double()>& anchor, double target, const std::string& unit);
 // A line of information (no goal).
 void reportInfo(const std::string& text);
+// Keeps the Qt platform's chatter (the offscreen plugin's warnings) out of the goal table;
+// critical messages still go to stderr.
+void quietQtMessages();
 // Prints the goal table and the information lines; returns the number of missed goals.
 int printGoals();
 

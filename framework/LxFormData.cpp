@@ -169,6 +169,10 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
         std::string defaultValue;
         std::unordered_map<std::string, std::string> codes; // code -> text of the column's code table
         bool translate = false;
+        // The last code translated and its text (rows of a reply repeat their codes in runs).
+        bool translated = false;
+        std::string_view lastCode;
+        std::string_view lastText;
     };
     std::vector<Binding> bindings(grid.columnCount());
     for (int col = 0; col < grid.columnCount(); ++col) {
@@ -188,43 +192,53 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
     std::vector<std::string_view> values(grid.columnCount());
     std::vector<std::string_view> names;
     std::vector<std::string_view> cells;
+    // Where each column's field sits in a row (-1: the reply has no such field). Rows of one reply
+    // list their fields alike, so the positions found for one row serve every row that lists the
+    // same names in the same order; a row listing others is searched afresh.
     std::vector<int> position(grid.columnCount(), -1);
-    std::vector<std::string_view> expected(grid.columnCount());
+    std::vector<std::string_view> layout;
+    bool searched = false;
     auto caseEqual = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
     };
     for (int row = 0; row < rows.RowCount(); ++row) {
         rows.rowUtf8(row, names, cells);
+        if (!searched || names != layout) {
+            for (int col = 0; col < grid.columnCount(); ++col) {
+                position[col] = -1;
+                for (size_t i = 0; i < names.size() && !bindings[col].field.empty(); ++i)
+                    if (caseEqual(names[i], bindings[col].field)) {
+                        position[col] = static_cast<int>(i);
+                        break;
+                    }
+            }
+            layout = names;
+            searched = true;
+        }
         for (int col = 0; col < grid.columnCount(); ++col) {
             Binding& b = bindings[col];
             if (b.field.empty()) {
                 values[col] = b.defaultValue;
                 continue;
             }
-            std::string_view value;
-            const int at = position[col];
-            if (at >= 0 && at < static_cast<int>(names.size()) && names[at] == expected[col]) {
-                value = cells[at];
-            } else {
-                position[col] = -1;
-                for (size_t i = 0; i < names.size(); ++i)
-                    if (caseEqual(names[i], b.field)) {
-                        position[col] = static_cast<int>(i);
-                        expected[col] = names[i];
-                        value = cells[i];
-                        break;
-                    }
-            }
+            std::string_view value = position[col] >= 0 ? cells[position[col]] : std::string_view();
             if (b.translate) {
-                auto it = b.codes.find(std::string(value));
-                if (it != b.codes.end()) value = it->second;
+                if (!b.translated || value != b.lastCode) {
+                    auto it = b.codes.find(std::string(value));
+                    b.translated = true;
+                    b.lastCode = value;
+                    b.lastText = it != b.codes.end() ? std::string_view(it->second) : value;
+                }
+                value = b.lastText;
             }
             values[col] = value;
         }
         grid.appendRowUtf8(values);
-        if (row == 255 && rows.RowCount() > 512)
+        // Sized from the first rows, once the columns of mostly distinct values left their
+        // dictionaries.
+        if (row == 1023 && rows.RowCount() > 2048)
             grid.reserveRows(rows.RowCount(),
-                             grid.arenaBytes() / 256 * static_cast<size_t>(rows.RowCount()) * 105 / 100);
+                             grid.arenaBytes() / 1024 * static_cast<size_t>(rows.RowCount()) * 105 / 100);
     }
     grid.endUpdate();
     grid.calculateFooter();

@@ -79,7 +79,7 @@ public:
 // A reply as it came back, or the failure that stopped it.
 struct TradeReply {
     bool ok = false;
-    QByteArray xml;                               // the reply document (UTF-8) when ok
+    QByteArray xml;                               // the reply document (UTF-8) when ok and not parsed
     QString headline;                             // failure: a Chinese headline
     QString detail;                               // failure: what happened
     std::shared_ptr<pugi::xml_document> document; // the reply, parsed, when the channel parsed it

@@ -185,6 +185,9 @@ Grid::~Grid() = default;
 
 GridColumn* Grid::addColumn(const QString& name, ColumnKind kind, const QString& header) {
     columns_.push_back(std::make_unique<GridColumn>(this, name, kind, header, slotCount_++));
+    dictionaries_.emplace_back();
+    coded_.push_back(1);
+    decodedRow_ = -1;
     footerStale_ = true;
     changed(Change::Columns);
     return columns_.back().get();
@@ -214,48 +217,103 @@ std::vector<GridColumn*> Grid::shownColumns() const {
 // ---- Grid: row storage ----
 
 std::string_view Grid::slotValue(int row, int slot) const {
-    const RowRef& ref = rows_.at(row);
-    const char* p = arena_.data() + ref.offset;
-    const uint32_t count = getVarint(p);
-    if (slot >= static_cast<int>(count)) return {};
-    size_t skip = 0;
-    uint32_t length = 0;
-    for (int i = 0; i <= slot; ++i) {
-        length = getVarint(p);
-        if (i < slot) skip += length;
+    // Cells are mostly read a row at a time (data files, exports, prints, drawing): the last row
+    // read stays decoded until the rows change.
+    if (row != decodedRow_) {
+        decodedRow_ = -1;
+        decodeRow(row, decodedCells_);
+        decodedRow_ = row;
     }
-    for (uint32_t i = slot + 1; i < count; ++i)
-        getVarint(p);
-    return {p + skip, length};
+    return decodedCells_[slot];
 }
 
 void Grid::decodeRow(int row, std::vector<std::string_view>& cells) const {
+    decodeRecord(arena_.data() + rows_.at(row).offset, cells, coded_);
+}
+
+void Grid::decodeRecord(const char* p, std::vector<std::string_view>& cells,
+                        const std::vector<uint8_t>& coded) const {
     cells.assign(slotCount_, std::string_view());
-    const RowRef& ref = rows_.at(row);
-    const char* p = arena_.data() + ref.offset;
     const uint32_t count = getVarint(p);
-    std::vector<uint32_t> lengths(count);
+    std::vector<uint32_t>& codes = codeScratch_;
+    codes.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        lengths[i] = getVarint(p);
+        codes[i] = getVarint(p);
     for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(slotCount_); ++i) {
-        cells[i] = std::string_view(p, lengths[i]);
-        p += lengths[i];
+        if (coded[i]) {
+            cells[i] = *dictionaries_[i].values[codes[i]];
+        } else {
+            cells[i] = std::string_view(p, codes[i]);
+            p += codes[i];
+        }
     }
 }
 
+void Grid::encodeRecord(std::string& out, const std::vector<std::string_view>& cellsBySlot,
+                        const std::vector<uint8_t>& coded) {
+    putVarint(out, static_cast<uint32_t>(cellsBySlot.size()));
+    for (size_t i = 0; i < cellsBySlot.size(); ++i) {
+        const std::string_view cell = cellsBySlot[i];
+        if (!coded[i]) {
+            putVarint(out, static_cast<uint32_t>(cell.size()));
+            continue;
+        }
+        Dictionary& d = dictionaries_[i];
+        if (d.last >= d.values.size() || *d.values[d.last] != cell) {
+            const auto found = d.index.find(cell);
+            if (found != d.index.end()) {
+                d.last = found->second;
+            } else {
+                d.last = static_cast<uint32_t>(d.values.size());
+                d.index.emplace(*d.values.emplace_back(std::make_unique<const std::string>(cell)), d.last);
+                if (d.values.size() > kFewValues) crowded_ = true;
+            }
+        }
+        putVarint(out, d.last);
+    }
+    for (size_t i = 0; i < cellsBySlot.size(); ++i)
+        if (!coded[i]) out.append(cellsBySlot[i]);
+}
+
+void Grid::retireCrowdedDictionaries() {
+    decodedRow_ = -1;
+    crowded_ = false;
+    // A dictionary pays off while its values are few against the rows (an index of one or two
+    // bytes stands for a whole text); a column of mostly distinct values is cheaper plain.
+    std::vector<uint8_t> coded = coded_;
+    bool retire = false;
+    for (int slot = 0; slot < slotCount_; ++slot) {
+        const size_t distinct = dictionaries_[slot].values.size();
+        if (coded_[slot] && distinct > kFewValues &&
+            (distinct * 8 > rows_.size() || distinct > kManyValues)) {
+            coded[slot] = 0;
+            retire = true;
+        }
+    }
+    if (!retire) return;
+    std::string packed;
+    packed.reserve(arena_.capacity());
+    std::vector<std::string_view> cells;
+    for (RowRef& ref : rows_) {
+        decodeRecord(arena_.data() + ref.offset, cells, coded_);
+        const uint64_t offset = packed.size();
+        encodeRecord(packed, cells, coded);
+        ref = RowRef{offset, static_cast<uint32_t>(packed.size() - offset)};
+    }
+    arena_.swap(packed);
+    garbage_ = 0;
+    for (int slot = 0; slot < slotCount_; ++slot)
+        if (coded_[slot] && !coded[slot]) dictionaries_[slot] = Dictionary();
+    coded_.swap(coded);
+}
+
 void Grid::storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append) {
+    decodedRow_ = -1;
+    // cellsBySlot may point into the arena: the record goes in only once it is encoded.
     std::string record;
-    size_t bytes = 0;
-    for (auto cell : cellsBySlot)
-        bytes += cell.size();
-    record.reserve(bytes + cellsBySlot.size() + 4);
-    putVarint(record, static_cast<uint32_t>(cellsBySlot.size()));
-    for (auto cell : cellsBySlot)
-        putVarint(record, static_cast<uint32_t>(cell.size()));
-    for (auto cell : cellsBySlot)
-        record.append(cell);
+    encodeRecord(record, cellsBySlot, coded_);
     RowRef ref{arena_.size(), static_cast<uint32_t>(record.size())};
-    arena_.append(record); // cellsBySlot may point into the arena: append only after encoding
+    arena_.append(record);
     if (append) {
         rows_.push_back(ref);
         selected_.push_back(0);
@@ -263,9 +321,11 @@ void Grid::storeRow(int row, const std::vector<std::string_view>& cellsBySlot, b
         garbage_ += rows_[row].size;
         rows_[row] = ref;
     }
+    if (crowded_) retireCrowdedDictionaries();
 }
 
 void Grid::compactIfWasteful() {
+    decodedRow_ = -1;
     if (garbage_ < (1u << 20) || garbage_ * 2 < arena_.size()) return;
     std::string packed;
     packed.reserve(arena_.size() - garbage_);
@@ -279,24 +339,23 @@ void Grid::compactIfWasteful() {
 }
 
 void Grid::reserveRows(int rows, size_t bytes) {
+    decodedRow_ = -1; // the arena may move
     rows_.reserve(rows);
     selected_.reserve(rows);
     arena_.reserve(bytes);
 }
 
 int Grid::appendRowUtf8(const std::vector<std::string_view>& values) {
-    // Encoded straight into the arena: count, lengths, bytes.
+    // Encoded straight into the arena (the values come from outside the grid).
     scratch_.assign(slotCount_, std::string_view());
     for (int i = 0; i < columnCount() && i < static_cast<int>(values.size()); ++i)
         scratch_[columns_[i]->slot_] = values[i];
+    decodedRow_ = -1;
     const uint64_t offset = arena_.size();
-    putVarint(arena_, static_cast<uint32_t>(slotCount_));
-    for (auto cell : scratch_)
-        putVarint(arena_, static_cast<uint32_t>(cell.size()));
-    for (auto cell : scratch_)
-        arena_.append(cell);
+    encodeRecord(arena_, scratch_, coded_);
     rows_.push_back(RowRef{offset, static_cast<uint32_t>(arena_.size() - offset)});
     selected_.push_back(0);
+    if (crowded_) retireCrowdedDictionaries();
     rowsChanged();
     return rowCount() - 1;
 }
@@ -387,6 +446,10 @@ void Grid::clearRows() {
     selected_.clear();
     arena_.clear();
     garbage_ = 0;
+    dictionaries_.clear();
+    dictionaries_.resize(slotCount_);
+    coded_.assign(slotCount_, 1);
+    crowded_ = false;
     const bool hadSelection = selectedRow_ != -1;
     selectedRow_ = -1;
     selectionAnchor_ = -1;
@@ -395,6 +458,7 @@ void Grid::clearRows() {
 }
 
 void Grid::rowsChanged() {
+    decodedRow_ = -1;
     footerStale_ = true;
     if (updateDepth_ > 0)
         pendingRowsChange_ = true;
@@ -403,6 +467,7 @@ void Grid::rowsChanged() {
 }
 
 void Grid::cellsChanged() {
+    decodedRow_ = -1;
     footerStale_ = true;
     if (updateDepth_ > 0)
         pendingRowsChange_ = true;
@@ -422,7 +487,15 @@ void Grid::endUpdate() {
 }
 
 size_t Grid::storageBytes() const {
-    return arena_.capacity() + rows_.capacity() * sizeof(RowRef) + selected_.capacity();
+    size_t bytes = arena_.capacity() + rows_.capacity() * sizeof(RowRef) + selected_.capacity();
+    for (const Dictionary& d : dictionaries_) {
+        bytes += d.index.bucket_count() * sizeof(void*) +
+                 d.index.size() * (sizeof(std::pair<std::string_view, uint32_t>) + 2 * sizeof(void*));
+        for (const auto& value : d.values)
+            bytes +=
+                sizeof(void*) + sizeof(std::string) + (value->capacity() > 15 ? value->capacity() + 1 : 0);
+    }
+    return bytes;
 }
 
 // ---- Grid: cells ----
@@ -465,7 +538,7 @@ void Grid::setCellBool(const GridColumn* column, int row, bool value) {
 }
 
 QDate Grid::cellDate(const GridColumn* column, int row) const {
-    return parseDate(cell(column, row));
+    return parseDateUtf8(cellUtf8(column, row));
 }
 
 void Grid::setCellDate(const GridColumn* column, int row, const QDate& date) {
@@ -558,25 +631,30 @@ void Grid::clearSelection() {
 
 void Grid::calculateFooter() {
     footerTexts_.assign(slotCount_, QString());
+    std::vector<std::pair<const GridColumn*, DecimalSum>> sums;
     for (const auto& column : columns_) {
-        QString& text = footerTexts_[column->slot_];
         switch (column->footerKind()) {
         case FooterKind::None:
             break;
         case FooterKind::Count:
-            text = column->footerCaption() + QString::number(rowCount());
+            footerTexts_[column->slot_] = column->footerCaption() + QString::number(rowCount());
             break;
-        case FooterKind::Sum: {
-            DecimalSum sum;
-            for (int row = 0; row < rowCount(); ++row) {
-                auto value = cellUtf8(column.get(), row);
-                if (!value.empty()) sum.add(value);
-            }
-            text = column->footerCaption() + sum.format(column->footerMask());
+        case FooterKind::Sum:
+            sums.emplace_back(column.get(), DecimalSum());
             break;
-        }
         }
     }
+    if (!sums.empty()) {
+        // Each row is read once for all the sums.
+        std::vector<std::string_view> cells;
+        for (int row = 0; row < rowCount(); ++row) {
+            decodeRow(row, cells);
+            for (auto& [column, sum] : sums)
+                if (!cells[column->slot_].empty()) sum.add(cells[column->slot_]);
+        }
+    }
+    for (const auto& [column, sum] : sums)
+        footerTexts_[column->slot_] = column->footerCaption() + sum.format(column->footerMask());
     footerStale_ = false;
     changed(Change::Footer);
 }

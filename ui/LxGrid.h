@@ -1,14 +1,18 @@
 #pragma once
 // The grid: typed columns bound to reply fields, rows stored compactly, selection, footers and
 // sorting. Cells are kept as UTF-8 in one byte arena per grid (a row is one record in the arena:
-// the cell lengths as varints, then the bytes), so a grid of 100,000 rows of 51 columns costs
-// little more than its text.
+// one varint per cell, then the bytes of the cells stored in the row). A column with few
+// distinct values (currencies, code-table texts, dates, flags, the account of a statement) is a
+// dictionary column: its varint is an index into the column's table of distinct values and the
+// row holds no bytes for it, so 100,000 rows cost less than the text of the reply they came from.
 
 #include "LxControls.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lxui {
 
@@ -118,7 +122,7 @@ public:
     void deleteRowsWhere(const std::function<bool(int row)>& drop);
     void clearRows();
     // Appends a row from UTF-8 values in column order (missing values are empty): the fast path
-    // for filling a grid from a reply.
+    // for filling a grid from a reply. The values must not point into this grid's own cells.
     int appendRowUtf8(const std::vector<std::string_view>& values);
     void reserveRows(int rows, size_t bytes);
 
@@ -197,7 +201,27 @@ private:
         uint64_t offset;
         uint32_t size;
     };
+    // The distinct values of a dictionary slot; a plain slot keeps its bytes in the rows. Every
+    // slot starts as a dictionary and becomes plain for good (until the rows are cleared) once
+    // its distinct values are too many to pay off; the rows are then encoded again.
+    struct Dictionary {
+        // Each value in a block of its own, so the views of `index` stay valid as the table grows
+        // (and an empty table, as most grids have until they are filled, allocates nothing).
+        std::vector<std::unique_ptr<const std::string>> values;
+        std::unordered_map<std::string_view, uint32_t> index;
+        uint32_t last = 0; // the index of the last value stored (runs of equal values are common)
+    };
+    static constexpr size_t kFewValues = 255;    // a dictionary of at most this many always stays
+    static constexpr size_t kManyValues = 65535; // beyond this many a dictionary never pays off
     void decodeRow(int row, std::vector<std::string_view>& cells) const;
+    // Reads a record whose dictionary slots are those `coded` marks.
+    void decodeRecord(const char* p, std::vector<std::string_view>& cells,
+                      const std::vector<uint8_t>& coded) const;
+    // Appends a record to `out`, the slots `coded` marks as indexes into their dictionaries.
+    void encodeRecord(std::string& out, const std::vector<std::string_view>& cellsBySlot,
+                      const std::vector<uint8_t>& coded);
+    // Turns the dictionary slots that hold too many distinct values into plain slots.
+    void retireCrowdedDictionaries();
     void storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append);
     std::string_view slotValue(int row, int slot) const;
     void rowsChanged();
@@ -210,6 +234,12 @@ private:
     int slotCount_ = 0;
     std::vector<RowRef> rows_;
     std::string arena_;
+    std::vector<Dictionary> dictionaries_;      // by slot
+    std::vector<uint8_t> coded_;                // by slot: 1 = a dictionary slot
+    mutable std::vector<uint32_t> codeScratch_; // the varints of the record being read
+    mutable int decodedRow_ = -1;               // the row whose cells decodedCells_ holds (-1: none)
+    mutable std::vector<std::string_view> decodedCells_;
+    bool crowded_ = false; // a dictionary has grown past its use
     std::vector<std::string_view> scratch_;
     size_t garbage_ = 0;
     std::vector<uint8_t> selected_;

@@ -149,6 +149,28 @@ QString formatAmount(double value) {
     return formatFloat(QStringLiteral("0.00"), value);
 }
 
+QDate parseDateUtf8(std::string_view text) {
+    auto digits = [&](size_t from, size_t count) {
+        int value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    int year = -1, month = -1, day = -1;
+    if (text.size() == 8) {
+        year = digits(0, 4), month = digits(4, 2), day = digits(6, 2);
+    } else if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    }
+    if (year > 0 && month >= 0 && day >= 0) {
+        const QDate date(year, month, day);
+        if (date.isValid()) return date;
+    }
+    return parseDate(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 QDate parseDate(const QString& text) {
     const QString t = trimmed(text);
     for (const char* format : {"yyyyMMdd", "yyyy-MM-dd", "yyyy/MM/dd", "yyyy-M-d", "yyyy/M/d"}) {

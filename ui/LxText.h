@@ -43,5 +43,8 @@ LXUI_EXPORT std::string roundDecimal(std::string_view decimalText, int decimals)
 
 // Dates in the texts the system stores: "yyyyMMdd", "yyyy-MM-dd", "yyyy/MM/dd"; null when none.
 LXUI_EXPORT QDate parseDate(const QString& text);
+// parseDate of UTF-8 text; the forms replies use ("yyyyMMdd", "yyyy-MM-dd") are read without
+// building a QString.
+LXUI_EXPORT QDate parseDateUtf8(std::string_view text);
 
 } // namespace lxui

@@ -124,6 +124,7 @@ struct Sink {
     QByteArray* body;
     qint64 limit;
     bool* tooLarge;
+    CURL* curl;
 };
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
@@ -132,6 +133,12 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
     if (static_cast<qint64>(sink->body->size()) + static_cast<qint64>(n) > sink->limit) {
         *sink->tooLarge = true;
         return 0; // ends the transfer with CURLE_WRITE_ERROR
+    }
+    if (sink->body->isEmpty()) {
+        // A large reply lands in one buffer of its announced size (never beyond the limit).
+        curl_off_t announced = -1;
+        curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && announced <= sink->limit) sink->body->reserve(static_cast<qsizetype>(announced));
     }
     sink->body->append(data, static_cast<qsizetype>(n));
     return n;
@@ -236,8 +243,10 @@ public:
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min<long>(timeout, kMaxConnectSeconds));
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
-        Sink sink{&ex.body, settings_.maxReplyBytes, &ex.tooLarge};
+        Sink sink{&ex.body, settings_.maxReplyBytes, &ex.tooLarge, curl};
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        // Large replies arrive in fewer, larger pieces.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxReplyBytes));
 
@@ -363,15 +372,27 @@ TradeReply transportFailure(const Exchange& ex, const QString& where, const Chan
                    tr(txt::kCommDetail).arg(where, ex.error).arg(static_cast<int>(ex.code)));
 }
 
-// Parses a reply document; empty on success, else why it is not one.
-QString readReply(const QByteArray& body, const QString& where, pugi::xml_document& doc) {
-    if (body.isEmpty()) return tr(txt::kEmptyReply).arg(where);
-    const pugi::xml_parse_result parsed = doc.load_buffer(body.constData(), static_cast<size_t>(body.size()));
+// Empty when a parse gave a reply document, else why it is not one.
+QString replyProblem(const pugi::xml_parse_result& parsed, const pugi::xml_document& doc,
+                     const QString& where) {
     if (!parsed)
         return tr(txt::kNotXml).arg(where, QString::fromUtf8(parsed.description())).arg(parsed.offset);
     if (!doc.child("root").child("head").child("ret_code")) return tr(txt::kNoRetCode).arg(where);
     return {};
 }
+
+// Parses a reply document; empty on success, else why it is not one.
+QString readReply(const QByteArray& body, const QString& where, pugi::xml_document& doc) {
+    if (body.isEmpty()) return tr(txt::kEmptyReply).arg(where);
+    return replyProblem(doc.load_buffer(body.constData(), static_cast<size_t>(body.size())), doc, where);
+}
+
+// A trade reply parsed where it arrived, without a copy (a query's reply may run to tens of
+// megabytes): the document keeps the bytes its names and values point into.
+struct InPlaceReply : pugi::xml_document {
+    explicit InPlaceReply(QByteArray received) : bytes(std::move(received)) {}
+    QByteArray bytes;
+};
 
 // Adds head "file_sha256" to a request, leaving the rest of it as it was; `session` gets the
 // request's session token (the file port takes uploads of a session only).
@@ -555,8 +576,8 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
         }
 
         const QString where = endpoint(server.Host, server.TradePort);
-        const Exchange post = http.perform(server.Host, server.TradePort, QByteArrayLiteral("/lx/trade"),
-                                           "POST", request, "application/xml; charset=utf-8");
+        Exchange post = http.perform(server.Host, server.TradePort, QByteArrayLiteral("/lx/trade"), "POST",
+                                     request, "application/xml; charset=utf-8");
         const QString reason = unreachableReason(post);
         if (!reason.isEmpty()) {
             unreachable << where + QStringLiteral("（") + reason + QStringLiteral("）");
@@ -567,12 +588,13 @@ TradeReply HttpTradeChannel::send(const QByteArray& requestXml, const QString& d
         if (post.code != CURLE_OK) return transportFailure(post, where, settings);
         if (post.status != 200)
             return failure(txt::kHttpStatus, tr(txt::kStatus).arg(where).arg(post.status));
-        auto doc = std::make_shared<pugi::xml_document>();
-        const QString unreadable = readReply(post.body, where, *doc);
+        if (post.body.isEmpty()) return failure(txt::kBadReply, tr(txt::kEmptyReply).arg(where));
+        auto doc = std::make_shared<InPlaceReply>(std::move(post.body));
+        const QString unreadable = replyProblem(
+            doc->load_buffer_inplace(doc->bytes.data(), static_cast<size_t>(doc->bytes.size())), *doc, where);
         if (!unreadable.isEmpty()) return failure(txt::kBadReply, unreadable);
         TradeReply reply;
         reply.ok = true;
-        reply.xml = post.body;
         reply.document = std::move(doc);
         return reply;
     }

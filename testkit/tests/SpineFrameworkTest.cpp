@@ -101,6 +101,48 @@ TEST_F(FrameworkTest, TrailingBlanksOfAFieldNameAreNotPartOfTheMatch) {
     EXPECT_EQ(grid->cell(other, 0), QStringLiteral("7"));
 }
 
+// Each row is read by its own field names: a row that lists them in another order, or lacks one,
+// fills the same columns as the rows around it; code-table texts follow the codes row by row.
+TEST_F(FrameworkTest, GridFillFollowsEachRowsOwnFields) {
+    addCodes(QStringLiteral("12"), {{QStringLiteral("01"), QStringLiteral("人民币")},
+                                    {QStringLiteral("14"), QStringLiteral("美元")}});
+    ScriptedReply reply;
+    reply.rows = {{{"ACNO", "1"}, {"cur", "01"}, {"amt", "1.50"}},
+                  {{"ACNO", "2"}, {"cur", "01"}, {"amt", "2.00"}},
+                  {{"amt", "3.25"}, {"acno", "3"}, {"cur", "14"}},
+                  {{"ACNO", "4"}, {"amt", "4.00"}},
+                  {{"ACNO", "5"}, {"cur", "99"}, {"amt", "5.00"}}};
+    TLxXMLDoc doc;
+    QString error;
+    ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
+    TLxStrQuery rows;
+    rows.assign(doc);
+    lxui::Form form(QStringLiteral("frm"));
+    auto* grid = form.add<lxui::Grid>(QStringLiteral("grdList"));
+    auto* amount = grid->addColumn(QStringLiteral("colAmt"), lxui::ColumnKind::Number, {});
+    amount->setFieldName(QStringLiteral("AMT")).setFooter(lxui::FooterKind::Sum, {}, QStringLiteral("0.00"));
+    auto* account = grid->addColumn(QStringLiteral("colAcNo"), lxui::ColumnKind::Text, {});
+    account->setFieldName(QStringLiteral("acno"));
+    auto* currency = grid->addColumn(QStringLiteral("colCur"), lxui::ColumnKind::Text, {});
+    currency->setFieldName(QStringLiteral("cur")).setFieldKeyValue(QStringLiteral("12"));
+    auto* absent = grid->addColumn(QStringLiteral("colNone"), lxui::ColumnKind::Text, {});
+    absent->setFieldName(QStringLiteral("remark"));
+    lxfw::fillGrid(*grid, rows);
+    ASSERT_EQ(grid->rowCount(), 5);
+    const char* expected[][3] = {{"1.50", "1", "人民币"},
+                                 {"2.00", "2", "人民币"},
+                                 {"3.25", "3", "美元"},
+                                 {"4.00", "4", ""},
+                                 {"5.00", "5", "99"}};
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(grid->cell(amount, row), QString::fromUtf8(expected[row][0])) << row;
+        EXPECT_EQ(grid->cell(account, row), QString::fromUtf8(expected[row][1])) << row;
+        EXPECT_EQ(grid->cell(currency, row), QString::fromUtf8(expected[row][2])) << row;
+        EXPECT_EQ(grid->cell(absent, row), QString()) << row;
+    }
+    EXPECT_EQ(grid->footerText(amount), QStringLiteral("15.75"));
+}
+
 TEST_F(FrameworkTest, CleaningACodeSelectTouchesTheTextsOnly) {
     lxui::Form form(QStringLiteral("frm"));
     auto* select = form.add<TLxCodeSelect>(QStringLiteral("edtAccBookCode"));

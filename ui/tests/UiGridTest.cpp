@@ -160,3 +160,67 @@ TEST_F(UiGrid, ManyEditsKeepTheArenaCompact) {
     EXPECT_EQ(grid->cell(colAccNo, 1999), QStringLiteral("账号99-1999"));
     EXPECT_LT(grid->storageBytes(), size_t(4) << 20) << "replaced rows are reclaimed";
 }
+
+// Columns of few values are kept once per value, columns of many leave their dictionary on the
+// way: every cell reads back the same whichever way it is stored, through edits, sorting,
+// footers and a refill.
+TEST_F(UiGrid, CellsReadTheSameWhetherTheirColumnKeepsADictionaryOrNot) {
+    const int rows = 3000;
+    auto expected = [](int row, int column) -> std::string {
+        switch (column) {
+        case 0:
+            return row % 3 ? "True" : "False";
+        case 1:
+            return "62220000" + std::to_string(row); // distinct: leaves its dictionary
+        case 2:
+            return std::to_string(row % 4) + ".25"; // few values, summed
+        default:
+            return "2015010" + std::to_string(1 + row % 7);
+        }
+    };
+    for (int row = 0; row < rows; ++row)
+        grid->appendRowUtf8({expected(row, 0), expected(row, 1), expected(row, 2), expected(row, 3)});
+    const GridColumn* columns[] = {colSelect, colAccNo, colAmount, colDate};
+    auto checkAll = [&](const char* when) {
+        for (int row = 0; row < rows; row += 7)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(grid->cellUtf8(columns[c], row), expected(row, c)) << when << " row " << row;
+    };
+    checkAll("filled");
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 5,250.00"));
+    // The three few-valued columns cost about a byte a cell; the account column its text.
+    size_t accountBytes = 0;
+    for (int row = 0; row < rows; ++row)
+        accountBytes += expected(row, 1).size();
+    EXPECT_LT(grid->arenaBytes(), accountBytes + rows * 6);
+
+    EXPECT_EQ(grid->cell(colDate, 5), QStringLiteral("20150106")); // read just before it changes
+    grid->setCell(colDate, 5, QStringLiteral("20991231"));         // a new value in a dictionary column
+    grid->setCell(colAccNo, 6, QStringLiteral("中文账号"));
+    EXPECT_EQ(grid->cell(colDate, 5), QStringLiteral("20991231"));
+    EXPECT_EQ(grid->cell(colAccNo, 6), QStringLiteral("中文账号"));
+    EXPECT_EQ(grid->cell(colDate, 12), QStringLiteral("20150106"));
+
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("622200000"));
+    grid->sortByColumn(colDate, false);
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("622200005"));
+    grid->sortByColumn(colAccNo);
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("622200000"));
+    EXPECT_EQ(grid->cell(colAccNo, rows - 1), QStringLiteral("中文账号"));
+
+    // A late column of many distinct values, filled by edits: old cells stay where they were.
+    auto* colLate = grid->addColumn(QStringLiteral("colLate"), ColumnKind::Text, QStringLiteral("后加"));
+    for (int row = 0; row < rows; ++row)
+        grid->setCell(colLate, row, QString::number(row * 31));
+    for (int row = 0; row < rows; row += 11) {
+        EXPECT_EQ(grid->cell(colLate, row), QString::number(row * 31));
+        EXPECT_EQ(grid->cell(colAmount, row).right(3), QStringLiteral(".25"));
+    }
+
+    // A refill starts the dictionaries afresh.
+    grid->clearRows();
+    addRow("1", "1.00", "20150101");
+    EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("1"));
+    EXPECT_EQ(grid->cell(colLate, 0), QString());
+    EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 1.00"));
+}

@@ -72,4 +72,8 @@ TEST(UiText, ParseNumberAndDate) {
     EXPECT_EQ(parseDate(QStringLiteral("20150228")), QDate(2015, 2, 28));
     EXPECT_EQ(parseDate(QStringLiteral("2015-02-28 10:00:00")), QDate(2015, 2, 28));
     EXPECT_TRUE(parseDate(QStringLiteral("20150230")).isNull());
+    // The UTF-8 reading (grid cells) gives what the QString one gives, on its quick forms too.
+    for (const char* text : {"20150228", "2015-02-28", "20150230", "2015-02-30", "00000101", "2015-2-8",
+                             "2015/02/28", " 20150228", "2015-02-28 10:00:00", "2015022", "2O150228", ""})
+        EXPECT_EQ(parseDateUtf8(text), parseDate(QString::fromLatin1(text))) << text;
 }
