@@ -9,6 +9,7 @@
 #include <Db.h>
 #include <TradeService.h>
 
+#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
@@ -134,9 +135,7 @@ size_t countRows(const std::string& reply) {
     return rows;
 }
 
-} // namespace
-
-int main() {
+void BM_SandboxAnswer(benchmark::State& state) {
     const long rows = std::getenv("LXBENCH_ROWS") ? std::atol(std::getenv("LXBENCH_ROWS")) : 100000;
     const std::string folder = LXBENCH_DATA_DIR;
     mkdir(folder.c_str(), 0700);
@@ -170,32 +169,45 @@ int main() {
         request("585001", session,
                 {{"acno", q.acno}, {"cur_code", q.cur}, {"start_date", q.start}, {"end_date", q.end}});
 
-    constexpr int kRounds = 7;
-    std::vector<double> figure;
-    std::vector<double> anchor;
-    std::vector<double> ratios;
     size_t replyBytes = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        auto start = Clock::now();
-        const std::string answer = service.handleTrade(query, "127.0.0.1");
-        figure.push_back(millisecondsSince(start));
-        if (headField(answer, "ret_code") != "0000") fail("585001 refused: " + headField(answer, "ret_msg"));
-        replyBytes = answer.size();
-        const size_t served = countRows(answer);
-
-        size_t anchorRows = 0;
-        start = Clock::now();
-        const std::string plain = anchorAnswer(db, q, anchorRows);
-        anchor.push_back(millisecondsSince(start));
-        if (anchorRows != served || served != static_cast<size_t>(rows))
-            fail("row counts differ: " + std::to_string(served) + " / " + std::to_string(anchorRows));
-        ratios.push_back(figure.back() / anchor.back());
+    for (auto _ : state) {
+        lxbench::measureGoal(
+            "sandbox answer", lxbench::kRounds,
+            [&] {
+                const auto start = Clock::now();
+                const std::string answer = service.handleTrade(query, "127.0.0.1");
+                const double ms = millisecondsSince(start);
+                if (headField(answer, "ret_code") != "0000")
+                    fail("585001 refused: " + headField(answer, "ret_msg"));
+                if (countRows(answer) != static_cast<size_t>(rows)) fail("585001 answered another row count");
+                replyBytes = answer.size();
+                return ms;
+            },
+            [&] {
+                size_t anchorRows = 0;
+                const auto start = Clock::now();
+                benchmark::DoNotOptimize(anchorAnswer(db, q, anchorRows));
+                const double ms = millisecondsSince(start);
+                if (anchorRows != static_cast<size_t>(rows)) fail("the anchor read another row count");
+                return ms;
+            },
+            1.5, "ms");
     }
     sqlite3_close(db);
-    std::printf("sandbox answer: median %.1f ms, anchor %.1f ms, ratios", lxbench::median(figure),
-                lxbench::median(anchor));
-    for (double r : ratios)
-        std::printf(" %.2f", r);
-    std::printf(", reply %.1f MB\n", replyBytes / 1048576.0);
-    return 0;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "sandbox answer: %ld rows of \"585001\", reply %.1f MB, in process (no HTTP); the rows "
+                  "are written straight into the reply text",
+                  rows, replyBytes / 1048576.0);
+    lxbench::reportInfo(line);
+}
+BENCHMARK(BM_SandboxAnswer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return lxbench::printGoals() > 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "BenchSupport.h"
 
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,28 +64,28 @@ double timeToFirstLine(const std::string& program, const std::vector<std::string
     return ms;
 }
 
+void BM_StartUp(benchmark::State& state) {
+    const std::vector<std::string> probe = {"LX_STARTUP_PROBE=1"};
+    // One start of each first, so both find their libraries in the page cache.
+    timeToFirstLine(LXCLIENT_PROGRAM, probe);
+    timeToFirstLine(LXBENCH_STARTUP_ANCHOR, {});
+    for (auto _ : state)
+        lxbench::measureGoal(
+            "start-up", lxbench::kRounds, [&] { return timeToFirstLine(LXCLIENT_PROGRAM, probe); },
+            [] { return timeToFirstLine(LXBENCH_STARTUP_ANCHOR, {}); }, 1.5, "ms");
+    lxbench::reportInfo("start-up: exec to the login window drawn (offscreen); the anchor is a bare Qt "
+                        "Widgets program showing a dialog with the same widgets");
+}
+BENCHMARK(BM_StartUp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     lxbench::Environment environment; // private LX_CONFIG_DIR and TMPDIR, inherited by the programs
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LX_KEYRING", "0", 1); // the desktop's keyring is not part of the figure
-    const std::vector<std::string> probe = {"LX_STARTUP_PROBE=1"};
-    // One start of each first, so both find the libraries in the page cache.
-    timeToFirstLine(LXCLIENT_PROGRAM, probe);
-    timeToFirstLine(LXBENCH_STARTUP_ANCHOR, {});
-    std::vector<double> figure;
-    std::vector<double> anchor;
-    std::vector<double> ratios;
-    for (int round = 0; round < 9; ++round) {
-        figure.push_back(timeToFirstLine(LXCLIENT_PROGRAM, probe));
-        anchor.push_back(timeToFirstLine(LXBENCH_STARTUP_ANCHOR, {}));
-        ratios.push_back(figure.back() / anchor.back());
-    }
-    std::printf("start-up: median %.1f ms, anchor %.1f ms, ratios", lxbench::median(figure),
-                lxbench::median(anchor));
-    for (double r : ratios)
-        std::printf(" %.2f", r);
-    std::printf("\n");
-    return 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return lxbench::printGoals() > 0 ? 1 : 0;
 }
