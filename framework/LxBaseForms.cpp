@@ -243,7 +243,8 @@ TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& i
     OnCloseQuery = [this](Form* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
     // Column widths the person dragged are kept with the column settings.
     OnClose = [this](Form*, CloseAction&) {
-        if (ListGrid && !listGridLayout_.isEmpty() && LxGridColumnLayout(ListGrid) != listGridLayout_)
+        if (ListGrid && !listGridLayout_.columns.empty() &&
+            LxTakeGridColumnLayout(ListGrid) != listGridLayout_)
             LxSaveGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
     };
 }
@@ -326,7 +327,7 @@ void TfrmDockModuleBase::FormShow(Component* sender) {
         (kind == akView || kind == akCheck || kind == akApprove || kind == akSubmit || kind == akWithdraw))
         VerifyReviewedEntry();
     if (ListGrid) LxLoadGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
-    listGridLayout_ = LxGridColumnLayout(ListGrid);
+    listGridLayout_ = LxTakeGridColumnLayout(ListGrid);
 }
 
 bool TfrmDockModuleBase::IsEntryKind() const {
