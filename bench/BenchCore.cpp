@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -570,7 +571,54 @@ TfrmBase* buildBare(const std::vector<ControlPlan>& plan) {
     return form;
 }
 
+// A trade a form sends as it opens, as the least client would send it: the same elements built
+// into a pugixml document, written out, sent through the same channel and the reply parsed.
+struct TradePlan {
+    struct Field {
+        std::string section;
+        std::string name;
+        std::string value;
+    };
+    std::vector<Field> fields;
+};
+
+TradePlan planOfRequest(const QByteArray& request) {
+    TradePlan plan;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(request.constData(), static_cast<size_t>(request.size()))) std::exit(2);
+    for (pugi::xml_node section : doc.child("root").children())
+        for (pugi::xml_node field : section.children())
+            plan.fields.push_back({section.name(), field.name(), field.child_value()});
+    return plan;
+}
+
+void sendLikeTheLeastClient(const TradePlan& plan, lxfw::TradeChannel& channel) {
+    struct Writer : pugi::xml_writer {
+        QByteArray bytes;
+        void write(const void* data, size_t size) override {
+            bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        }
+    } writer;
+    pugi::xml_document request;
+    pugi::xml_node root = request.append_child("root");
+    pugi::xml_node head = root.append_child("head");
+    pugi::xml_node body = root.append_child("body");
+    for (const TradePlan::Field& field : plan.fields)
+        (field.section == "head" ? head : body)
+            .append_child(field.name.c_str())
+            .text()
+            .set(field.value.c_str());
+    request.save(writer, "", pugi::format_raw);
+    const lxfw::TradeReply reply = channel.send(writer.bytes, QString());
+    std::string sink;
+    parseAndCopy(reply.xml, sink);
+    benchmark::DoNotOptimize(sink);
+}
+
 // Opening the heaviest form of every package against a bare base form with the same controls.
+// A form that queries as it opens sends its trade; the bare form sends the same request the
+// least a client could (a pugixml document, the reply parsed), else the anchor would leave out
+// a whole trade the figure pays for.
 void BM_OpenForm(benchmark::State& state) {
     for (auto _ : state) {
         for (const Package& package : packages()) {
@@ -579,6 +627,9 @@ void BM_OpenForm(benchmark::State& state) {
             const std::vector<ControlPlan> plan =
                 planOf(*openFunction(heaviest.funcCode, QString(), &package));
             lxui::Application::instance().destroyAllForms();
+            std::vector<TradePlan> trades;
+            for (const QByteArray& request : channel.requests)
+                trades.push_back(planOfRequest(request));
             measureGoal(
                 "open " + package.name, 21,
                 [&] {
@@ -592,6 +643,8 @@ void BM_OpenForm(benchmark::State& state) {
                 [&] {
                     const double start = threadCpuMs();
                     TfrmBase* bare = buildBare(plan);
+                    for (const TradePlan& trade : trades)
+                        sendLikeTheLeastClient(trade, channel);
                     const double us = (threadCpuMs() - start) * 1000;
                     delete bare;
                     return us;

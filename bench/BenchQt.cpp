@@ -8,15 +8,18 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -47,6 +50,11 @@ QWidget* handWrittenForm(const lxui::Form& form) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     std::map<const lxui::Component*, QWidget*> widgets;
+    std::map<const QWidget*, QBoxLayout*> pageRows;
+    auto boxOf = [&](QWidget* host) -> QBoxLayout* {
+        auto it = pageRows.find(host);
+        return it == pageRows.end() ? static_cast<QBoxLayout*>(layout) : it->second;
+    };
     for (const auto& owned : form.components()) {
         const lxui::Component* c = owned.get();
         auto* control = dynamic_cast<const lxui::Control*>(c);
@@ -72,15 +80,36 @@ QWidget* handWrittenForm(const lxui::Form& form) {
                 headers << column->header();
             model->setHorizontalHeaderLabels(headers);
             table->setModel(model);
+            // The widths the form gives its columns: the same picture, scroll bar included.
+            int section = 0;
+            for (const lxui::GridColumn* column : grid->shownColumns())
+                table->setColumnWidth(section++, column->width());
             table->verticalHeader()->setVisible(false);
             table->setAlternatingRowColors(true);
             w = table;
-            layout->addWidget(table, 1);
+            boxOf(parent)->addWidget(table, 1);
+        } else if (dynamic_cast<const lxui::PageControl*>(c)) {
+            // Pages as tabs, each laying out its grid and side panel in a row, as the form shows them.
+            auto* tabs = new QTabWidget(parent);
+            w = tabs;
+            boxOf(parent)->addWidget(tabs, 1);
+        } else if (auto* sheet = dynamic_cast<const lxui::TabSheet*>(c)) {
+            auto* page = new QWidget;
+            auto* row = new QHBoxLayout(page);
+            row->setContentsMargins(0, 0, 0, 0);
+            pageRows[page] = row;
+            if (auto* tabs = qobject_cast<QTabWidget*>(parent)) tabs->addTab(page, sheet->caption());
+            widgets[c] = page;
+            continue;
         } else if (dynamic_cast<const lxui::Panel*>(c)) {
             auto* frame = new QFrame(parent);
-            frame->setFixedHeight(control->bounds().height);
+            const bool side = control->align() == lxui::Align::Left || control->align() == lxui::Align::Right;
+            if (side)
+                frame->setFixedWidth(control->bounds().width);
+            else
+                frame->setFixedHeight(control->bounds().height);
             w = frame;
-            layout->addWidget(frame);
+            boxOf(parent)->addWidget(frame);
         } else if (auto* label = dynamic_cast<const lxui::Label*>(c)) {
             w = new QLabel(label->caption(), parent);
         } else if (dynamic_cast<const lxui::ButtonEdit*>(c)) {
@@ -94,6 +123,10 @@ QWidget* handWrittenForm(const lxui::Form& form) {
             auto* date = new QDateEdit(parent);
             date->setCalendarPopup(true);
             w = date;
+        } else if (auto* button = dynamic_cast<const lxui::Button*>(c)) {
+            w = new QPushButton(button->caption(), parent);
+        } else if (auto* check = dynamic_cast<const lxui::CheckBox*>(c)) {
+            w = new QCheckBox(check->caption(), parent);
         } else if (auto* combo = dynamic_cast<const lxui::ComboBox*>(c)) {
             auto* box = new QComboBox(parent);
             for (const auto& item : combo->items())

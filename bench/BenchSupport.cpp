@@ -171,8 +171,9 @@ InstantChannel::~InstantChannel() {
     lxfw::Services::channel = previous_;
 }
 
-lxfw::TradeReply InstantChannel::send(const QByteArray&, const QString&) {
+lxfw::TradeReply InstantChannel::send(const QByteArray& requestXml, const QString&) {
     ++trades;
+    requests.push_back(requestXml);
     lxfw::TradeReply reply;
     reply.ok = true;
     reply.xml = QByteArrayLiteral("<root><head><ret_code>0000</ret_code><ret_msg/></head><body/></root>");

@@ -90,6 +90,8 @@ public:
     ~InstantChannel() override;
     lxfw::TradeReply send(const QByteArray& requestXml, const QString& dataFilePath) override;
     int trades = 0;
+    // The requests sent, in order (the open-a-form anchor sends the same ones).
+    std::vector<QByteArray> requests;
 
 private:
     lxfw::TradeChannel* previous_;

@@ -183,6 +183,15 @@ void TfrmModuleBase::tmrCloseTimer(Component*) {
 
 // ---- TfrmDockModuleBase ----
 
+namespace {
+// A toolbar command's click handler. The command is a template argument, so the handler holds
+// only the form pointer and fits in the std::function without an allocation of its own (every
+// form builds two dozen of them as it opens).
+template <void (TfrmDockModuleBase::*Command)()> NotifyEvent command(TfrmDockModuleBase* form) {
+    return [form](Component*) { (form->*Command)(); };
+}
+} // namespace
+
 TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
     : TfrmModuleBase(name, info, kind) {
     defaultCloseAction = CloseAction::Free;
@@ -190,60 +199,61 @@ TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& i
     tbrMain->setAlign(Align::Top);
     // Texts as literals: every form builds this toolbar, so no conversions on the way.
     auto item = [this](const QString& itemName, const QString& caption, const QString& shortcut,
-                       void (TfrmDockModuleBase::*handler)()) {
+                       NotifyEvent handler) {
         ToolbarItem* it = tbrMain->addItem(itemName, caption, shortcut);
-        it->OnClick = [this, handler](Component*) { (this->*handler)(); };
+        it->OnClick = std::move(handler);
         return it;
     };
     tbnAdd = item(QStringLiteral("tbnAdd"), QStringLiteral("新增"), QStringLiteral(""),
-                  &TfrmDockModuleBase::ExecAddClick);
+                  command<&TfrmDockModuleBase::ExecAddClick>(this));
     tbnEdit = item(QStringLiteral("tbnEdit"), QStringLiteral("修改"), QStringLiteral(""),
-                   &TfrmDockModuleBase::ExecEditClick);
+                   command<&TfrmDockModuleBase::ExecEditClick>(this));
     tbnDelete = item(QStringLiteral("tbnDelete"), QStringLiteral("删除"), QStringLiteral(""),
-                     &TfrmDockModuleBase::ExecDeleteClick);
+                     command<&TfrmDockModuleBase::ExecDeleteClick>(this));
     tbsEdit = tbrMain->addSeparator(QStringLiteral("tbsEdit"));
     tbnSubmit = item(QStringLiteral("tbnSubmit"), QStringLiteral("提交"), QStringLiteral("F8"),
-                     &TfrmDockModuleBase::ExecSubmitClick);
+                     command<&TfrmDockModuleBase::ExecSubmitClick>(this));
     tbnCheck = item(QStringLiteral("tbnCheck"), QStringLiteral("复核通过"), QStringLiteral(""),
-                    &TfrmDockModuleBase::ExecCheckClick);
+                    command<&TfrmDockModuleBase::ExecCheckClick>(this));
     tbnUnCheck = item(QStringLiteral("tbnUnCheck"), QStringLiteral("复核退回"), QStringLiteral(""),
-                      &TfrmDockModuleBase::ExecUnCheckClick);
+                      command<&TfrmDockModuleBase::ExecUnCheckClick>(this));
     tbnAuditing = item(QStringLiteral("tbnAuditing"), QStringLiteral("审批通过"), QStringLiteral(""),
-                       &TfrmDockModuleBase::ExecAuditingClick);
+                       command<&TfrmDockModuleBase::ExecAuditingClick>(this));
     tbnUnAuditing = item(QStringLiteral("tbnUnAuditing"), QStringLiteral("审批退回"), QStringLiteral(""),
-                         &TfrmDockModuleBase::ExecUnAuditingClick);
+                         command<&TfrmDockModuleBase::ExecUnAuditingClick>(this));
     tbsSubmit = tbrMain->addSeparator(QStringLiteral("tbsSubmit"));
     tbnUndo = item(QStringLiteral("tbnUndo"), QStringLiteral("撤回"), QStringLiteral(""),
-                   &TfrmDockModuleBase::ExecUndoClick);
+                   command<&TfrmDockModuleBase::ExecUndoClick>(this));
     tbnAbort = item(QStringLiteral("tbnAbort"), QStringLiteral("作废"), QStringLiteral(""),
-                    &TfrmDockModuleBase::ExecAbortClick);
+                    command<&TfrmDockModuleBase::ExecAbortClick>(this));
     tbnFlow = item(QStringLiteral("tbnFlow"), QStringLiteral("流程"), QStringLiteral(""),
-                   &TfrmDockModuleBase::ExecFlowClick);
+                   command<&TfrmDockModuleBase::ExecFlowClick>(this));
     tbsFlow = tbrMain->addSeparator(QStringLiteral("tbsFlow"));
     tbnQuery = item(QStringLiteral("tbnQuery"), QStringLiteral("查询"), QStringLiteral("F5"),
-                    &TfrmDockModuleBase::ExecQueryClick);
+                    command<&TfrmDockModuleBase::ExecQueryClick>(this));
     tbsQuery = tbrMain->addSeparator(QStringLiteral("tbsQuery"));
     tbnPrint = item(QStringLiteral("tbnPrint"), QStringLiteral("打印"), QStringLiteral("Ctrl+P"),
-                    &TfrmDockModuleBase::ExecPrintClick);
+                    command<&TfrmDockModuleBase::ExecPrintClick>(this));
     tbnDisplay = item(QStringLiteral("tbnDisplay"), QStringLiteral("显示列"), QStringLiteral(""),
-                      &TfrmDockModuleBase::ExecDisplayClick);
+                      command<&TfrmDockModuleBase::ExecDisplayClick>(this));
     tbnExport = item(QStringLiteral("tbnExport"), QStringLiteral("导出"), QStringLiteral(""),
-                     &TfrmDockModuleBase::ExecExportClick);
+                     command<&TfrmDockModuleBase::ExecExportClick>(this));
     tbnImport = item(QStringLiteral("tbnImport"), QStringLiteral("导入"), QStringLiteral(""),
-                     &TfrmDockModuleBase::ExecImportClick);
+                     command<&TfrmDockModuleBase::ExecImportClick>(this));
     tbnVoucher = item(QStringLiteral("tbnVoucher"), QStringLiteral("凭证"), QStringLiteral(""),
-                      &TfrmDockModuleBase::ExecVoucherClick);
+                      command<&TfrmDockModuleBase::ExecVoucherClick>(this));
     tbnHelp = item(QStringLiteral("tbnHelp"), QStringLiteral("帮助"), QStringLiteral("F1"),
-                   &TfrmDockModuleBase::ExecHelpClick);
+                   command<&TfrmDockModuleBase::ExecHelpClick>(this));
     tbnClose = item(QStringLiteral("tbnClose"), QStringLiteral("关闭"), QStringLiteral(""),
-                    &TfrmDockModuleBase::ExecCloseClick);
+                    command<&TfrmDockModuleBase::ExecCloseClick>(this));
     // Design-time visibility of the base layout.
     for (ToolbarItem* hidden : {tbnUndo, tbnAbort, tbnFlow, tbsFlow, tbnExport, tbnImport, tbnVoucher})
         hidden->setVisible(false);
     OnCloseQuery = [this](Form* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
     // Column widths the person dragged are kept with the column settings.
     OnClose = [this](Form*, CloseAction&) {
-        if (ListGrid && !listGridLayout_.isEmpty() && LxGridColumnLayout(ListGrid) != listGridLayout_)
+        if (ListGrid && !listGridLayout_.columns.empty() &&
+            LxTakeGridColumnLayout(ListGrid) != listGridLayout_)
             LxSaveGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
     };
 }
@@ -326,7 +336,7 @@ void TfrmDockModuleBase::FormShow(Component* sender) {
         (kind == akView || kind == akCheck || kind == akApprove || kind == akSubmit || kind == akWithdraw))
         VerifyReviewedEntry();
     if (ListGrid) LxLoadGridColumnDefaultSet(FormKey, ListGrid->name(), ListGrid);
-    listGridLayout_ = LxGridColumnLayout(ListGrid);
+    listGridLayout_ = LxTakeGridColumnLayout(ListGrid);
 }
 
 bool TfrmDockModuleBase::IsEntryKind() const {

@@ -242,7 +242,7 @@ private:
     // refreshed and this form, which shows an old version, acts no more.
     void AfterRefusedAction(const TLxXMLDoc& reply);
     QString dockCaption_;
-    QString listGridLayout_; // the list grid's column layout when shown
+    LxGridColumnLayout listGridLayout_; // the list grid's column layout when shown
     QString reviewMismatch_;
     // While a review rebuilds the entry: the data file's bytes land here instead of on disk
     // (they are compared at once and never sent).

@@ -14,7 +14,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,6 +294,8 @@ int LxOpenLink(const QString& link) {
 // ---- log ----
 
 QString lxfw::redactSecrets(const QString& text) {
+    // Both patterns need a '<' or a '=': a line with neither (most trade lines) skips them.
+    if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('='))) return text;
     // Element or attribute values of fields that hold secrets are replaced by "******".
     static const QRegularExpression element(
         QStringLiteral(
@@ -306,25 +311,74 @@ QString lxfw::redactSecrets(const QString& text) {
     return out;
 }
 
+namespace {
+
+// The local time to the millisecond. Read with localtime_r rather than QDateTime, which looks the
+// time zone up again on every call: each trade writes a request number and two log lines.
+struct LocalTime {
+    std::tm date{};
+    int milliseconds = 0;
+};
+
+LocalTime localTimeNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    LocalTime local;
+    localtime_r(&now.tv_sec, &local.date);
+    local.milliseconds = static_cast<int>(now.tv_nsec / 1000000);
+    return local;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
 void LxWriteLog(TLogType type, const QString& text, const QString& detail) {
     static const char* const kinds[] = {"INFO", "WARN", "ERROR", "TRADE"};
-    const QString dir = LxGetConfigPath();
-    if (!QDir(dir).exists()) return;
-    const QString name = dir + QStringLiteral("LxClient.log");
+    const QString name = LxGetConfigPath() + QStringLiteral("LxClient.log");
+    const QByteArray path = QFile::encodeName(name);
+    // Owner-only from its creation. Without the configuration folder nothing is written.
+    auto openLog = [&path] {
+        return ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    };
+    int fd = openLog();
+    if (fd < 0) return;
+    struct stat status {};
+    bool known = ::fstat(fd, &status) == 0;
     // Capped: a full log makes room by becoming the one older log kept.
-    if (QFileInfo(name).size() >= lxfw::kLogFileLimit) {
+    if (known && status.st_size >= lxfw::kLogFileLimit) {
+        ::close(fd);
         QFile::remove(name + QStringLiteral(".1"));
         QFile::rename(name, name + QStringLiteral(".1"));
+        fd = openLog();
+        if (fd < 0) return;
+        known = ::fstat(fd, &status) == 0;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::Append | QIODevice::Text)) return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) +
+    // A log left with wider rights (an older client) is narrowed.
+    if (!known || (status.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    const LocalTime now = localTimeNow();
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", now.date.tm_year + 1900,
+                  now.date.tm_mon + 1, now.date.tm_mday, now.date.tm_hour, now.date.tm_min, now.date.tm_sec,
+                  now.milliseconds);
+    QString line = QString::fromLatin1(stamp) +
                    QString::fromLatin1(kinds[std::clamp(static_cast<int>(type), 0, 3)]) + QLatin1Char(' ') +
                    lxfw::redactSecrets(text);
     if (!detail.isEmpty()) line += QStringLiteral(" | ") + lxfw::redactSecrets(detail);
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    file.write(line.toUtf8() + '\n');
+    writeAll(fd, line.toUtf8() + '\n');
+    ::close(fd);
 }
 
 // ---- requests ----
@@ -334,12 +388,13 @@ int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     static int counter = QRandomGenerator::global()->bounded(10000);
     counter = (counter + 1) % 10000;
     // Time to the millisecond, the process and a counter: unique across runs and within one.
-    const QString reqNo =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
-        QStringLiteral("%1").arg(static_cast<qulonglong>(getpid()) % 100000, 5, 10, QLatin1Char('0')) +
-        QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0'));
+    const LocalTime now = localTimeNow();
+    char reqNo[96];
+    std::snprintf(reqNo, sizeof reqNo, "%04d%02d%02d%02d%02d%02d%03d%05llu%04d", now.date.tm_year + 1900,
+                  now.date.tm_mon + 1, now.date.tm_mday, now.date.tm_hour, now.date.tm_min, now.date.tm_sec,
+                  now.milliseconds, static_cast<unsigned long long>(getpid()) % 100000, counter);
     doc.Clear();
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), reqNo);
+    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), QString::fromLatin1(reqNo));
     doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QString());
     doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("0"));
     const TLxSysConfig* config = gLxSysConfig;

@@ -92,8 +92,21 @@ LXFRAMEWORK_EXPORT int LxLoadGridColumnDefaultSet(const QString& formKey, const 
 // kept this way when the form closes).
 LXFRAMEWORK_EXPORT int LxSaveGridColumnDefaultSet(const QString& formKey, const QString& gridName,
                                                   lxui::Grid* grid);
-// The grid's order, shown columns and widths as stored.
-LXFRAMEWORK_EXPORT QString LxGridColumnLayout(lxui::Grid* grid);
+// The grid's order, shown columns and widths, as they are stored: taken when a form shows and
+// compared when it closes. The names are shared, not copied, and no text is built: every form
+// with a list takes one as it opens.
+struct LxGridColumnLayout {
+    struct Column {
+        QString name;
+        bool visible = false;
+        int width = 0;
+        bool operator==(const Column&) const = default;
+    };
+    std::vector<Column> columns;
+    bool operator==(const LxGridColumnLayout&) const = default;
+};
+// Empty without a grid.
+LXFRAMEWORK_EXPORT LxGridColumnLayout LxTakeGridColumnLayout(const lxui::Grid* grid);
 // Exports the shown columns as the grid shows them, with the footer row, to an Excel (.xlsx)
 // or CSV file the person chooses. Cancelling is not a failure.
 LXFRAMEWORK_EXPORT int LxExportDataGridToFile(lxui::Grid* grid, QString& text, QString& detail,

@@ -122,8 +122,15 @@ int LxSaveGridColumnDefaultSet(const QString& formKey, const QString& gridName, 
     return writeColumnSettings(settings) ? 0 : -1;
 }
 
-QString LxGridColumnLayout(Grid* grid) {
-    return grid ? describeColumns(grid) : QString();
+LxGridColumnLayout LxTakeGridColumnLayout(const Grid* grid) {
+    LxGridColumnLayout layout;
+    if (!grid) return layout;
+    layout.columns.reserve(static_cast<size_t>(grid->columnCount()));
+    for (int i = 0; i < grid->columnCount(); ++i) {
+        const GridColumn* column = grid->column(i);
+        layout.columns.push_back({column->name(), column->visible(), column->width()});
+    }
+    return layout;
 }
 
 // ---- report models ----

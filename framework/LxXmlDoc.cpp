@@ -1,9 +1,10 @@
 #include "LxXmlDoc.h"
 
+#include <QStringTokenizer>
+#include <QVarLengthArray>
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -34,21 +35,24 @@ pugi::xml_node TLxXMLDoc::node(const QString& path, int index, bool create) cons
         if (!create) return {};
         current = doc_->append_child("root");
     }
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (int i = 0; i < parts.size(); ++i) {
-        const std::string name = utf8(parts[i]);
+    // Views into the path, not a list of copies: every field a request sets looks its parent up.
+    QVarLengthArray<QStringView, 4> parts;
+    for (QStringView part : QStringTokenizer(path, QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts.append(part);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray name = parts[i].toUtf8();
         const int wanted = i == parts.size() - 1 ? index : 0;
         pugi::xml_node found;
         int seen = 0;
-        for (pugi::xml_node child = current.child(name.c_str()); child;
-             child = child.next_sibling(name.c_str()))
+        for (pugi::xml_node child = current.child(name.constData()); child;
+             child = child.next_sibling(name.constData()))
             if (seen++ == wanted) {
                 found = child;
                 break;
             }
         if (!found) {
             if (!create) return {};
-            found = current.append_child(name.c_str());
+            found = current.append_child(name.constData());
         }
         current = found;
     }
@@ -99,11 +103,15 @@ bool TLxXMLDoc::ChildNodeIsExists(const QString& parent, const QString& name, in
 }
 
 QByteArray TLxXMLDoc::toXml() const {
-    std::ostringstream out;
-    doc_->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    const std::string text = out.str();
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
-           QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    // Written straight into the request's bytes.
+    struct Writer : pugi::xml_writer {
+        QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        void write(const void* data, size_t size) override {
+            bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        }
+    } writer;
+    doc_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.bytes;
 }
 
 bool TLxXMLDoc::loadXml(const QByteArray& xml, QString& error) {

@@ -54,7 +54,7 @@ protected:
     }
 };
 
-QIcon findButtonIcon() {
+QIcon drawFindButtonIcon() {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -64,6 +64,17 @@ QIcon findButtonIcon() {
     for (int i = 0; i < 3; ++i)
         p.drawEllipse(QPointF(3.5 + i * 4.5, 11.5), 1.5, 1.5);
     return QIcon(pixmap);
+}
+
+// Drawn once, as the toolbar icons are: every button edit of every form drawn shows it.
+const QIcon& findButtonIcon() {
+    static const QIcon icon = drawFindButtonIcon();
+    return icon;
+}
+
+const QIcon& acceptButtonIcon() {
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    return icon;
 }
 
 QString toWidgetLines(QString text) {
@@ -316,9 +327,7 @@ public:
                 buttons->setFocus();
                 buttons->clickFindButton();
             });
-            QAction* accept =
-                line->addAction(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
-                                QLineEdit::TrailingPosition);
+            QAction* accept = line->addAction(acceptButtonIcon(), QLineEdit::TrailingPosition);
             accept->setObjectName(QStringLiteral("acceptButton"));
             accept->setToolTip(QStringLiteral("确认"));
             connect(accept, &QAction::triggered, this, [this, buttons] {

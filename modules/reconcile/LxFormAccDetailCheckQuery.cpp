@@ -200,7 +200,20 @@ TfrmAccDetailCheckQuery::TfrmAccDetailCheckQuery(const TModuleInfo& info, TActio
 }
 
 QDate TfrmAccDetailCheckQuery::checkMonthFirstDay() const {
-    return QDate::fromString(cbbCheckMonth->value() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    // The month's value is "yyyy-MM", read by hand: the form reads it as it opens, and a date
+    // parser with a format costs more than building the rest of the form.
+    const QString value = cbbCheckMonth->value();
+    if (value.size() != 7 || value[4] != QLatin1Char('-')) return {};
+    int digits[6];
+    for (int i = 0, at = 0; i < 7; ++i) {
+        if (i == 4) continue;
+        const char16_t c = value[i].unicode();
+        if (c < u'0' || c > u'9') return {};
+        digits[at++] = c - u'0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    return QDate(year, month, 1); // invalid for a month out of range
 }
 
 void TfrmAccDetailCheckQuery::cbbCheckMonthChange(Component*) {

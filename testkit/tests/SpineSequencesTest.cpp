@@ -638,6 +638,11 @@ TEST_F(SpineTest, ColumnSettingsAreStoredPerFormAndNeverShowAlwaysHiddenColumns)
 }
 
 TEST_F(SpineTest, AColumnWidthDraggedInTheGridIsKeptWhenTheFormCloses) {
+    const QString settings = LxGetConfigPath() + QStringLiteral("GridColumns.ini");
+    openSpine(QStringLiteral("900002"))->tbnClose->click();
+    processMessages();
+    EXPECT_FALSE(QFileInfo::exists(settings)) << "columns left as they were are not stored";
+
     TfrmSpine* form = openSpine(QStringLiteral("900002"));
     form->colAccNo->setWidth(222); // what the grid view does when the person drags the border
     form->tbnClose->click();
