@@ -269,7 +269,7 @@ void Grid::locateRecord(const char* p, std::vector<LocatedCell>& cells,
 }
 
 std::string_view Grid::resolve(const LocatedCell& cell, int slot) const {
-    if (cell.coded) return *dictionaries_[slot].values[cell.code];
+    if (cell.coded) return dictionaries_[slot].views[cell.code];
     return std::string_view(cell.bytes, cell.code);
 }
 
@@ -295,13 +295,15 @@ void Grid::encodeRecord(std::string& out, const std::vector<std::string_view>& c
             continue;
         }
         Dictionary& d = dictionaries_[i];
-        if (d.last >= d.values.size() || *d.values[d.last] != cell) {
+        if (d.last >= d.views.size() || d.views[d.last] != cell) {
             const auto found = d.index.find(cell);
             if (found != d.index.end()) {
                 d.last = found->second;
             } else {
                 d.last = static_cast<uint32_t>(d.values.size());
-                d.index.emplace(*d.values.emplace_back(std::make_unique<const std::string>(cell)), d.last);
+                const std::string& stored = *d.values.emplace_back(std::make_unique<const std::string>(cell));
+                d.views.emplace_back(stored);
+                d.index.emplace(stored, d.last);
                 if (d.values.size() > kFewValues) crowded_ = true;
             }
         }
@@ -527,6 +529,7 @@ size_t Grid::storageBytes() const {
     for (const Dictionary& d : dictionaries_) {
         bytes += d.index.bucket_count() * sizeof(void*) +
                  d.index.size() * (sizeof(std::pair<std::string_view, uint32_t>) + 2 * sizeof(void*));
+        bytes += d.views.capacity() * sizeof(std::string_view);
         for (const auto& value : d.values)
             bytes +=
                 sizeof(void*) + sizeof(std::string) + (value->capacity() > 15 ? value->capacity() + 1 : 0);

@@ -208,6 +208,7 @@ private:
         // Each value in a block of its own, so the views of `index` stay valid as the table grows
         // (and an empty table, as most grids have until they are filled, allocates nothing).
         std::vector<std::unique_ptr<const std::string>> values;
+        std::vector<std::string_view> views; // of `values`, by index: a cell reads its value in one step
         std::unordered_map<std::string_view, uint32_t> index;
         uint32_t last = 0; // the index of the last value stored (runs of equal values are common)
     };
