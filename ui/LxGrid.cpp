@@ -216,7 +216,8 @@ std::vector<GridColumn*> Grid::shownColumns() const {
 
 // ---- Grid: row storage ----
 
-std::string_view Grid::slotValue(int row, int slot) const {
+std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
+    const int slot = column->slot_;
     // Cells are mostly read a row at a time (data files, exports, prints, drawing): the last row
     // read stays located until the rows change. A row is located only as far as the slots asked
     // for, and a dictionary value is looked up when its cell is asked for, so a pass over one
@@ -266,11 +267,6 @@ void Grid::locateRecord(const char* p, std::vector<LocatedCell>& cells,
     RecordCursor cursor;
     cursor.start(p, slotCount_);
     cursor.locateThrough(slotCount_ - 1, cells, coded);
-}
-
-std::string_view Grid::resolve(const LocatedCell& cell, int slot) const {
-    if (cell.coded) return dictionaries_[slot].views[cell.code];
-    return std::string_view(cell.bytes, cell.code);
 }
 
 void Grid::decodeRow(int row, std::vector<std::string_view>& cells) const {
@@ -538,10 +534,6 @@ size_t Grid::storageBytes() const {
 }
 
 // ---- Grid: cells ----
-
-std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
-    return slotValue(row, column->slot_);
-}
 
 QString Grid::cell(const GridColumn* column, int row) const {
     auto value = cellUtf8(column, row);

@@ -232,7 +232,10 @@ private:
     };
     void locateRecord(const char* p, std::vector<LocatedCell>& cells,
                       const std::vector<uint8_t>& coded) const;
-    std::string_view resolve(const LocatedCell& cell, int slot) const;
+    std::string_view resolve(const LocatedCell& cell, int slot) const {
+        if (cell.coded) return dictionaries_[slot].views[cell.code];
+        return std::string_view(cell.bytes, cell.code);
+    }
     void decodeRow(int row, std::vector<std::string_view>& cells) const;
     // Reads a record whose dictionary slots are those `coded` marks.
     void decodeRecord(const char* p, std::vector<std::string_view>& cells,
@@ -243,7 +246,6 @@ private:
     // Turns the dictionary slots that hold too many distinct values into plain slots.
     void retireCrowdedDictionaries();
     void storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append);
-    std::string_view slotValue(int row, int slot) const;
     void rowsChanged();
     void cellsChanged();
     void compactIfWasteful();
