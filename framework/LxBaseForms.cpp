@@ -467,6 +467,7 @@ int TfrmDockModuleBase::WriteTradeDataFileUtf8(
     TLxTradeDataFile file(header);
     QString error;
     bool ok = true;
+    file.ExpectRows(rowCount);
     std::vector<std::string_view> values;
     for (int row = 0; row < rowCount && ok; ++row) {
         values.clear();

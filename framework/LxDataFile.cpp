@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <iconv.h>
 #include <mutex>
 #include <vector>
@@ -154,46 +156,83 @@ bool TLxTradeDataFile::SaveToFile(const QString& path, QString& error) const {
     return true;
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// True when some byte of `word` is zero (exact, no false hits).
+constexpr bool hasZeroByte(uint64_t word) {
+    return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+// Eight bytes that can be copied as they are: ASCII and none of "|", CR, LF.
+bool plainAsciiWord(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & kHighs) == 0 && !hasZeroByte(word ^ (kOnes * '|')) &&
+           !hasZeroByte(word ^ (kOnes * '\r')) && !hasZeroByte(word ^ (kOnes * '\n'));
+}
+
+// Appends the GBK bytes of one UTF-8 value at `o`; null when the value holds a separator, a line
+// break, broken UTF-8 or a character GBK cannot hold. GBK never takes more bytes than UTF-8.
+char* appendGbk(std::string_view value, char* o, const uint16_t* table) {
+    auto s = reinterpret_cast<const unsigned char*>(value.data());
+    const unsigned char* const end = s + value.size();
+    while (s < end) {
+        const unsigned c = *s;
+        if (c < 0x80) {
+            // Account numbers, amounts and codes are ASCII: eight bytes at a time.
+            if (end - s >= 8 && plainAsciiWord(s)) {
+                std::memcpy(o, s, 8);
+                s += 8;
+                o += 8;
+                continue;
+            }
+            if (c == '|' || c == '\r' || c == '\n') return nullptr;
+            *o++ = static_cast<char>(c);
+            ++s;
+            continue;
+        }
+        uint32_t code;
+        if ((c & 0xE0) == 0xC0 && end - s >= 2) {
+            code = ((c & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+            s += 2;
+        } else if ((c & 0xF0) == 0xE0 && end - s >= 3) {
+            code = ((c & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+            s += 3;
+        } else {
+            return nullptr;
+        }
+        const uint16_t g = table[code];
+        if (!g) return nullptr;
+        if (g > 0xFF) *o++ = static_cast<char>(g >> 8);
+        *o++ = static_cast<char>(g & 0xFF);
+    }
+    return o;
+}
+
+} // namespace
+
 bool TLxTradeDataFile::AddRowUtf8(const std::vector<std::string_view>& values, QString& error) {
-    const std::vector<uint16_t>& table = gbkTable();
+    const uint16_t* table = gbkTable().data();
     const qsizetype start = bytes_.size();
     size_t total = 2;
     for (std::string_view v : values)
         total += v.size() + 1;
+    if (bytes_.capacity() - start < static_cast<qsizetype>(total)) {
+        // Grown once to the size the rows so far promise for the rows expected, not by doubling
+        // (every doubling copies the file so far into fresh pages).
+        qsizetype wanted = bytes_.capacity() * 2;
+        if (rows_ >= 64 && expectedRows_ > rows_)
+            wanted = std::max(wanted, start / rows_ * expectedRows_ * 105 / 100);
+        bytes_.reserve(std::max(wanted, start + static_cast<qsizetype>(total)));
+    }
     bytes_.resize(start + static_cast<qsizetype>(total));
     char* o = bytes_.data() + start;
-    for (size_t f = 0; f < values.size(); ++f) {
-        const std::string_view v = values[f];
-        bool bad = false;
-        for (size_t i = 0; i < v.size() && !bad;) {
-            const auto c = static_cast<unsigned char>(v[i]);
-            if (c < 0x80) {
-                if (c == '|' || c == '\r' || c == '\n') bad = true;
-                *o++ = static_cast<char>(c);
-                ++i;
-                continue;
-            }
-            uint32_t code = 0;
-            if ((c & 0xE0) == 0xC0 && i + 1 < v.size()) {
-                code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(v[i + 1]) & 0x3Fu);
-                i += 2;
-            } else if ((c & 0xF0) == 0xE0 && i + 2 < v.size()) {
-                code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(v[i + 1]) & 0x3Fu) << 6) |
-                       (static_cast<unsigned char>(v[i + 2]) & 0x3Fu);
-                i += 3;
-            } else {
-                bad = true;
-                break;
-            }
-            const uint16_t g = table[code];
-            if (!g) {
-                bad = true;
-                break;
-            }
-            if (g > 0xFF) *o++ = static_cast<char>(g >> 8);
-            *o++ = static_cast<char>(g & 0xFF);
-        }
-        if (bad) {
+    for (std::string_view v : values) {
+        o = appendGbk(v, o, table);
+        if (!o) {
             // The exact message comes from the QString path.
             bytes_.truncate(start);
             QStringList texts;

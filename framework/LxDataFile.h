@@ -32,6 +32,8 @@ public:
     // The same from UTF-8 values (straight from grid cells), converted through the GBK table.
     bool AddRowUtf8(const std::vector<std::string_view>& values, QString& error);
     int RowCount() const { return rows_; }
+    // The number of rows about to be added, so the text is sized once rather than grown.
+    void ExpectRows(int rows) { expectedRows_ = rows; }
     // Writes the file under a temporary name and renames it, so no half-written file is ever
     // sent. `path` is the full file name.
     bool SaveToFile(const QString& path, QString& error) const;
@@ -42,4 +44,5 @@ private:
     QStringList fields_;
     QByteArray bytes_;
     int rows_ = 0;
+    qsizetype expectedRows_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <QHash>
+#include <algorithm>
 #include <strings.h>
 #include <unordered_map>
 
@@ -194,25 +195,34 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
     std::vector<std::string_view> cells;
     // Where each column's field sits in a row (-1: the reply has no such field). Rows of one reply
     // list their fields alike, so the positions found for one row serve every row that lists the
-    // same names in the same order; a row listing others is searched afresh.
+    // same names in the same order (checked by name, without building the row); a row listing
+    // others is searched afresh. Only the values a column shows are measured.
     std::vector<int> position(grid.columnCount(), -1);
-    std::vector<std::string_view> layout;
+    std::vector<std::string> layout;
+    std::vector<int> wanted; // the positions some column reads
+    std::vector<const char*> texts;
     bool searched = false;
     auto caseEqual = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
     };
     for (int row = 0; row < rows.RowCount(); ++row) {
-        rows.rowUtf8(row, names, cells);
-        if (!searched || names != layout) {
+        if (searched && rows.rowValuesInLayout(row, layout, texts)) {
+            for (int at : wanted)
+                cells[at] = texts[at];
+        } else {
+            rows.rowUtf8(row, names, cells);
+            layout.assign(names.begin(), names.end());
+            wanted.clear();
             for (int col = 0; col < grid.columnCount(); ++col) {
                 position[col] = -1;
                 for (size_t i = 0; i < names.size() && !bindings[col].field.empty(); ++i)
                     if (caseEqual(names[i], bindings[col].field)) {
                         position[col] = static_cast<int>(i);
+                        if (std::find(wanted.begin(), wanted.end(), position[col]) == wanted.end())
+                            wanted.push_back(position[col]);
                         break;
                     }
             }
-            layout = names;
             searched = true;
         }
         for (int col = 0; col < grid.columnCount(); ++col) {

@@ -223,6 +223,19 @@ void TLxStrQuery::rowUtf8(int row0, std::vector<std::string_view>& names,
     }
 }
 
+bool TLxStrQuery::rowValuesInLayout(int row0, const std::vector<std::string>& names,
+                                    std::vector<const char*>& values) const {
+    if (row0 < 0 || row0 >= RowCount()) return false;
+    pugi::xml_node row(static_cast<pugi::xml_node_struct*>(const_cast<void*>(rows_[row0])));
+    values.resize(names.size());
+    size_t i = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute(), ++i) {
+        if (i == names.size() || std::strcmp(a.name(), names[i].c_str()) != 0) return false;
+        values[i] = a.value();
+    }
+    return i == names.size();
+}
+
 bool TLxXMLDoc::adopt(std::shared_ptr<pugi::xml_document> doc) {
     if (!doc || !doc->child("root")) return false;
     doc_ = std::move(doc);

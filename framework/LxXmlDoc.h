@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,11 @@ public:
     std::string_view valueUtf8(int row0, std::string_view field, int& positionHint) const;
     // Every value and name of a row (0-based) in attribute order, in one walk.
     void rowUtf8(int row0, std::vector<std::string_view>& names, std::vector<std::string_view>& values) const;
+    // The same for a row that lists exactly `names` in that order (as rows of one reply do):
+    // `values` gets the text of each field, without its length. False, with `values` undefined,
+    // when the row lists other names.
+    bool rowValuesInLayout(int row0, const std::vector<std::string>& names,
+                           std::vector<const char*>& values) const;
 
 private:
     std::shared_ptr<pugi::xml_document> doc_;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iconv.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 QString decodeGbk(const QByteArray& bytes) {
@@ -23,6 +25,21 @@ QString decodeGbk(const QByteArray& bytes) {
     out.resize(out.size() - outLeft);
     return QString::fromStdString(out);
 }
+
+// The same row through the UTF-8 path (grid cells): the same bytes, or the same refusal.
+void sameThroughUtf8(const QStringList& fields, bool accepted, const QByteArray& bytes,
+                     const QString& error) {
+    std::vector<QByteArray> texts;
+    std::vector<std::string_view> values;
+    for (const QString& field : fields)
+        texts.push_back(field.toUtf8());
+    for (const QByteArray& text : texts)
+        values.emplace_back(text.constData(), static_cast<size_t>(text.size()));
+    TLxTradeDataFile file({QStringLiteral("A"), QStringLiteral("B")});
+    QString utf8Error;
+    if (file.AddRowUtf8(values, utf8Error) != accepted || file.bytes() != bytes || utf8Error != error)
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TLxTradeDataFile file({QStringLiteral("A"), QStringLiteral("B")});
     const QByteArray before = file.bytes();
     QString error;
-    if (!file.AddRow(fields, error)) {
+    const bool accepted = file.AddRow(fields, error);
+    sameThroughUtf8(fields, accepted, file.bytes(), error);
+    if (!accepted) {
         if (file.bytes() != before) std::abort(); // a refused row left a broken line behind
         return 0;
     }

@@ -2,7 +2,9 @@
 #include "LxGrid.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <limits>
 
 namespace lxui {
 
@@ -224,11 +226,14 @@ void Application::deliverPending() {
 void Application::processMessages() {
     // A loop that pumps after every row must not pay a turn of the front end's event loop each
     // time: the front end runs at most every 10 ms (the person sees no difference).
+    // The coarse clock (a few ms fine) suffices for that and costs next to nothing per call.
     if (processMessagesHook) {
-        static std::chrono::steady_clock::time_point last;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last >= std::chrono::milliseconds(10)) {
-            last = now;
+        static int64_t lastMs = std::numeric_limits<int64_t>::min() / 2;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        if (nowMs - lastMs >= 10) {
+            lastMs = nowMs;
             processMessagesHook();
         }
     }

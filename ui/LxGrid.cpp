@@ -216,15 +216,57 @@ std::vector<GridColumn*> Grid::shownColumns() const {
 
 // ---- Grid: row storage ----
 
-std::string_view Grid::slotValue(int row, int slot) const {
+std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
+    const int slot = column->slot_;
     // Cells are mostly read a row at a time (data files, exports, prints, drawing): the last row
-    // read stays decoded until the rows change.
+    // read stays located until the rows change. A row is located only as far as the slots asked
+    // for, and a dictionary value is looked up when its cell is asked for, so a pass over one
+    // column (a filter, a sort key) pays for little more than that column.
     if (row != decodedRow_) {
         decodedRow_ = -1;
-        decodeRow(row, decodedCells_);
+        decoded_.resize(slotCount_);
+        rowCursor_.start(arena_.data() + rows_.at(row).offset, slotCount_);
         decodedRow_ = row;
     }
-    return decodedCells_[slot];
+    rowCursor_.locateThrough(slot, decoded_, coded_);
+    return resolve(decoded_[slot], slot);
+}
+
+void Grid::RecordCursor::start(const char* p, int slotCount) {
+    const uint32_t count = getVarint(p);
+    varint = p;
+    stored = std::min(count, static_cast<uint32_t>(slotCount));
+    located = 0;
+    // The bytes of the plain slots follow the varints, in slot order.
+    for (uint32_t left = count; left > 0; ++p)
+        if (!(static_cast<uint8_t>(*p) & 0x80)) --left;
+    bytes = p;
+}
+
+void Grid::RecordCursor::locateThrough(int slot, std::vector<LocatedCell>& cells,
+                                       const std::vector<uint8_t>& coded) {
+    for (; static_cast<int>(located) <= slot; ++located) {
+        if (located >= stored) {
+            cells[located] = LocatedCell{};
+            continue;
+        }
+        LocatedCell& cell = cells[located];
+        cell.code = getVarint(varint);
+        cell.coded = coded[located] != 0;
+        cell.bytes = nullptr;
+        if (!cell.coded) {
+            cell.bytes = bytes;
+            bytes += cell.code;
+        }
+    }
+}
+
+void Grid::locateRecord(const char* p, std::vector<LocatedCell>& cells,
+                        const std::vector<uint8_t>& coded) const {
+    cells.resize(slotCount_);
+    RecordCursor cursor;
+    cursor.start(p, slotCount_);
+    cursor.locateThrough(slotCount_ - 1, cells, coded);
 }
 
 void Grid::decodeRow(int row, std::vector<std::string_view>& cells) const {
@@ -233,20 +275,10 @@ void Grid::decodeRow(int row, std::vector<std::string_view>& cells) const {
 
 void Grid::decodeRecord(const char* p, std::vector<std::string_view>& cells,
                         const std::vector<uint8_t>& coded) const {
-    cells.assign(slotCount_, std::string_view());
-    const uint32_t count = getVarint(p);
-    std::vector<uint32_t>& codes = codeScratch_;
-    codes.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-        codes[i] = getVarint(p);
-    for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(slotCount_); ++i) {
-        if (coded[i]) {
-            cells[i] = *dictionaries_[i].values[codes[i]];
-        } else {
-            cells[i] = std::string_view(p, codes[i]);
-            p += codes[i];
-        }
-    }
+    locateRecord(p, locateScratch_, coded);
+    cells.resize(slotCount_);
+    for (int i = 0; i < slotCount_; ++i)
+        cells[i] = resolve(locateScratch_[i], i);
 }
 
 void Grid::encodeRecord(std::string& out, const std::vector<std::string_view>& cellsBySlot,
@@ -259,13 +291,15 @@ void Grid::encodeRecord(std::string& out, const std::vector<std::string_view>& c
             continue;
         }
         Dictionary& d = dictionaries_[i];
-        if (d.last >= d.values.size() || *d.values[d.last] != cell) {
+        if (d.last >= d.views.size() || d.views[d.last] != cell) {
             const auto found = d.index.find(cell);
             if (found != d.index.end()) {
                 d.last = found->second;
             } else {
                 d.last = static_cast<uint32_t>(d.values.size());
-                d.index.emplace(*d.values.emplace_back(std::make_unique<const std::string>(cell)), d.last);
+                const std::string& stored = *d.values.emplace_back(std::make_unique<const std::string>(cell));
+                d.views.emplace_back(stored);
+                d.index.emplace(stored, d.last);
                 if (d.values.size() > kFewValues) crowded_ = true;
             }
         }
@@ -491,6 +525,7 @@ size_t Grid::storageBytes() const {
     for (const Dictionary& d : dictionaries_) {
         bytes += d.index.bucket_count() * sizeof(void*) +
                  d.index.size() * (sizeof(std::pair<std::string_view, uint32_t>) + 2 * sizeof(void*));
+        bytes += d.views.capacity() * sizeof(std::string_view);
         for (const auto& value : d.values)
             bytes +=
                 sizeof(void*) + sizeof(std::string) + (value->capacity() > 15 ? value->capacity() + 1 : 0);
@@ -499,10 +534,6 @@ size_t Grid::storageBytes() const {
 }
 
 // ---- Grid: cells ----
-
-std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
-    return slotValue(row, column->slot_);
-}
 
 QString Grid::cell(const GridColumn* column, int row) const {
     auto value = cellUtf8(column, row);
@@ -646,11 +677,18 @@ void Grid::calculateFooter() {
     }
     if (!sums.empty()) {
         // Each row is read once for all the sums.
-        std::vector<std::string_view> cells;
+        int lastSlot = 0;
+        for (const auto& [column, sum] : sums)
+            lastSlot = std::max(lastSlot, column->slot_);
+        locateScratch_.resize(slotCount_);
         for (int row = 0; row < rowCount(); ++row) {
-            decodeRow(row, cells);
-            for (auto& [column, sum] : sums)
-                if (!cells[column->slot_].empty()) sum.add(cells[column->slot_]);
+            RecordCursor cursor;
+            cursor.start(arena_.data() + rows_[row].offset, slotCount_);
+            cursor.locateThrough(lastSlot, locateScratch_, coded_);
+            for (auto& [column, sum] : sums) {
+                const std::string_view value = resolve(locateScratch_[column->slot_], column->slot_);
+                if (!value.empty()) sum.add(value);
+            }
         }
     }
     for (const auto& [column, sum] : sums)

@@ -208,11 +208,34 @@ private:
         // Each value in a block of its own, so the views of `index` stay valid as the table grows
         // (and an empty table, as most grids have until they are filled, allocates nothing).
         std::vector<std::unique_ptr<const std::string>> values;
+        std::vector<std::string_view> views; // of `values`, by index: a cell reads its value in one step
         std::unordered_map<std::string_view, uint32_t> index;
         uint32_t last = 0; // the index of the last value stored (runs of equal values are common)
     };
     static constexpr size_t kFewValues = 255;    // a dictionary of at most this many always stays
     static constexpr size_t kManyValues = 65535; // beyond this many a dictionary never pays off
+    // A cell of a record as its varint gives it: the index into the slot's dictionary, or the
+    // size of its bytes in the record.
+    struct LocatedCell {
+        const char* bytes = nullptr;
+        uint32_t code = 0;
+        bool coded = false;
+    };
+    // Walks a record's varints as far as the slots asked for.
+    struct RecordCursor {
+        const char* varint = nullptr; // the next varint to read
+        const char* bytes = nullptr;  // the bytes of the next plain slot
+        uint32_t stored = 0;          // slots the record holds (later columns are empty)
+        uint32_t located = 0;         // slots located so far
+        void start(const char* record, int slotCount);
+        void locateThrough(int slot, std::vector<LocatedCell>& cells, const std::vector<uint8_t>& coded);
+    };
+    void locateRecord(const char* p, std::vector<LocatedCell>& cells,
+                      const std::vector<uint8_t>& coded) const;
+    std::string_view resolve(const LocatedCell& cell, int slot) const {
+        if (cell.coded) return dictionaries_[slot].views[cell.code];
+        return std::string_view(cell.bytes, cell.code);
+    }
     void decodeRow(int row, std::vector<std::string_view>& cells) const;
     // Reads a record whose dictionary slots are those `coded` marks.
     void decodeRecord(const char* p, std::vector<std::string_view>& cells,
@@ -223,7 +246,6 @@ private:
     // Turns the dictionary slots that hold too many distinct values into plain slots.
     void retireCrowdedDictionaries();
     void storeRow(int row, const std::vector<std::string_view>& cellsBySlot, bool append);
-    std::string_view slotValue(int row, int slot) const;
     void rowsChanged();
     void cellsChanged();
     void compactIfWasteful();
@@ -234,11 +256,12 @@ private:
     int slotCount_ = 0;
     std::vector<RowRef> rows_;
     std::string arena_;
-    std::vector<Dictionary> dictionaries_;      // by slot
-    std::vector<uint8_t> coded_;                // by slot: 1 = a dictionary slot
-    mutable std::vector<uint32_t> codeScratch_; // the varints of the record being read
-    mutable int decodedRow_ = -1;               // the row whose cells decodedCells_ holds (-1: none)
-    mutable std::vector<std::string_view> decodedCells_;
+    std::vector<Dictionary> dictionaries_; // by slot
+    std::vector<uint8_t> coded_;           // by slot: 1 = a dictionary slot
+    mutable std::vector<LocatedCell> locateScratch_;
+    mutable int decodedRow_ = -1; // the row decoded_ locates (-1: none)
+    mutable std::vector<LocatedCell> decoded_;
+    mutable RecordCursor rowCursor_;
     bool crowded_ = false; // a dictionary has grown past its use
     std::vector<std::string_view> scratch_;
     size_t garbage_ = 0;

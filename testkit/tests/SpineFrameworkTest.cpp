@@ -111,7 +111,9 @@ TEST_F(FrameworkTest, GridFillFollowsEachRowsOwnFields) {
                   {{"ACNO", "2"}, {"cur", "01"}, {"amt", "2.00"}},
                   {{"amt", "3.25"}, {"acno", "3"}, {"cur", "14"}},
                   {{"ACNO", "4"}, {"amt", "4.00"}},
-                  {{"ACNO", "5"}, {"cur", "99"}, {"amt", "5.00"}}};
+                  {{"ACNO", "5"}, {"cur", "99"}, {"amt", "5.00"}},
+                  {{"ACNO", "6"}, {"cur", "14"}, {"amt", "6.00"}, {"extra", "x"}},
+                  {{"ACNO", "7"}, {"cur", "01"}, {"amt", "7.00"}}};
     TLxXMLDoc doc;
     QString error;
     ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
@@ -128,19 +130,17 @@ TEST_F(FrameworkTest, GridFillFollowsEachRowsOwnFields) {
     auto* absent = grid->addColumn(QStringLiteral("colNone"), lxui::ColumnKind::Text, {});
     absent->setFieldName(QStringLiteral("remark"));
     lxfw::fillGrid(*grid, rows);
-    ASSERT_EQ(grid->rowCount(), 5);
-    const char* expected[][3] = {{"1.50", "1", "人民币"},
-                                 {"2.00", "2", "人民币"},
-                                 {"3.25", "3", "美元"},
-                                 {"4.00", "4", ""},
-                                 {"5.00", "5", "99"}};
-    for (int row = 0; row < 5; ++row) {
+    ASSERT_EQ(grid->rowCount(), 7);
+    const char* expected[][3] = {{"1.50", "1", "人民币"}, {"2.00", "2", "人民币"}, {"3.25", "3", "美元"},
+                                 {"4.00", "4", ""},       {"5.00", "5", "99"},     {"6.00", "6", "美元"},
+                                 {"7.00", "7", "人民币"}};
+    for (int row = 0; row < 7; ++row) {
         EXPECT_EQ(grid->cell(amount, row), QString::fromUtf8(expected[row][0])) << row;
         EXPECT_EQ(grid->cell(account, row), QString::fromUtf8(expected[row][1])) << row;
         EXPECT_EQ(grid->cell(currency, row), QString::fromUtf8(expected[row][2])) << row;
         EXPECT_EQ(grid->cell(absent, row), QString()) << row;
     }
-    EXPECT_EQ(grid->footerText(amount), QStringLiteral("15.75"));
+    EXPECT_EQ(grid->footerText(amount), QStringLiteral("28.75"));
 }
 
 TEST_F(FrameworkTest, CleaningACodeSelectTouchesTheTextsOnly) {
@@ -440,6 +440,40 @@ TEST_F(FrameworkTest, DataFilesAreWrittenOnlyInAFolderOfOurOwn) {
     EXPECT_TRUE(file.SaveToFile(made + QStringLiteral("x.dat"), error)) << error.toStdString();
     lxfw::removeTempFiles();
     EXPECT_FALSE(QFileInfo::exists(made));
+}
+
+// Grid cells go to the data file as UTF-8, eight ASCII bytes at a time where they can: a
+// separator or line break anywhere in such a run is still refused, and every row gives the
+// same bytes (or the same refusal) as the text path.
+TEST_F(FrameworkTest, DataFileRowsFromUtf8MatchTheTextPath) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"6222020200001234567", "上海东方精密机械有限公司", true},
+        {"1234.50", "àé¤ mixed 中文 and ASCII words", true},
+        {"1234|5678901", "x", false},           // a separator inside an eight-byte run
+        {"1234567\r9", "x", false},             // a line break at the end of one
+        {"x", "中文abcdefgh\nijklmnop", false}, // after Chinese text
+        {"abcdefghijklmnop|", "x", false},      // after two whole runs
+        {"x", "😀", false},                      // beyond what GBK holds
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        TLxTradeDataFile text({QStringLiteral("A"), QStringLiteral("B")});
+        TLxTradeDataFile utf8({QStringLiteral("A"), QStringLiteral("B")});
+        QString textError;
+        QString utf8Error;
+        EXPECT_EQ(text.AddRow({QString::fromUtf8(c.first), QString::fromUtf8(c.second)}, textError),
+                  c.accepted)
+            << c.first << " " << c.second;
+        EXPECT_EQ(utf8.AddRowUtf8({c.first, c.second}, utf8Error), c.accepted) << c.first << " " << c.second;
+        EXPECT_EQ(utf8.bytes(), text.bytes()) << c.first << " " << c.second;
+        EXPECT_EQ(utf8Error, textError) << c.first << " " << c.second;
+        EXPECT_EQ(utf8.RowCount(), c.accepted ? 1 : 0);
+    }
 }
 
 TEST_F(FrameworkTest, AnUnencryptedConnectionToAnotherMachineIsWarnedAbout) {
