@@ -275,12 +275,9 @@ public:
         QStringList header;
         for (int col = 0; col < grdList->columnCount(); ++col)
             header << grdList->column(col)->name();
-        return WriteTradeDataFileUtf8(fileName, errorText, header, grdList->rowCount(),
-                                      [this](int row, std::vector<std::string_view>& values) {
-                                          values.clear();
-                                          for (int col = 0; col < grdList->columnCount(); ++col)
-                                              values.push_back(grdList->cellUtf8(grdList->column(col), row));
-                                      });
+        return WriteTradeDataFileUtf8(
+            fileName, errorText, header, grdList->rowCount(),
+            [this](int row, std::vector<std::string_view>& values) { grdList->rowUtf8(row, values); });
     }
     lxui::Grid* grdList;
 };

@@ -200,6 +200,7 @@ void Application::releaseForm(Form* form) {
 }
 
 void Application::destroyReleasedForms() {
+    if (released_.empty()) return; // the usual case, once per row of a long loop
     std::vector<Form*> ready;
     for (Form* form : released_)
         if (!form->inHandler()) ready.push_back(form);

@@ -222,14 +222,27 @@ std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
     // read stays located until the rows change. A row is located only as far as the slots asked
     // for, and a dictionary value is looked up when its cell is asked for, so a pass over one
     // column (a filter, a sort key) pays for little more than that column.
-    if (row != decodedRow_) {
-        decodedRow_ = -1;
-        decoded_.resize(slotCount_);
-        rowCursor_.start(arena_.data() + rows_.at(row).offset, slotCount_);
-        decodedRow_ = row;
-    }
+    startRowCursor(row);
     rowCursor_.locateThrough(slot, decoded_, coded_);
     return resolve(decoded_[slot], slot);
+}
+
+void Grid::rowUtf8(int row, std::vector<std::string_view>& values) const {
+    startRowCursor(row);
+    rowCursor_.locateThrough(slotCount_ - 1, decoded_, coded_);
+    values.resize(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const int slot = columns_[i]->slot_;
+        values[i] = resolve(decoded_[slot], slot);
+    }
+}
+
+void Grid::startRowCursor(int row) const {
+    if (row == decodedRow_) return;
+    decodedRow_ = -1;
+    decoded_.resize(slotCount_);
+    rowCursor_.start(arena_.data() + rows_.at(row).offset, slotCount_);
+    decodedRow_ = row;
 }
 
 void Grid::RecordCursor::start(const char* p, int slotCount) {

@@ -129,6 +129,8 @@ public:
     QString cell(const GridColumn* column, int row) const;
     QString cell(int column, int row) const { return cell(columns_.at(column).get(), row); }
     std::string_view cellUtf8(const GridColumn* column, int row) const;
+    // Every cell of a row in column order, as cellUtf8 gives them (valid until the rows change).
+    void rowUtf8(int row, std::vector<std::string_view>& values) const;
     void setCell(const GridColumn* column, int row, const QString& value);
     void setCell(int column, int row, const QString& value) {
         setCell(columns_.at(column).get(), row, value);
@@ -230,6 +232,8 @@ private:
         void start(const char* record, int slotCount);
         void locateThrough(int slot, std::vector<LocatedCell>& cells, const std::vector<uint8_t>& coded);
     };
+    // Points rowCursor_ at `row` unless it already is.
+    void startRowCursor(int row) const;
     void locateRecord(const char* p, std::vector<LocatedCell>& cells,
                       const std::vector<uint8_t>& coded) const;
     std::string_view resolve(const LocatedCell& cell, int slot) const {

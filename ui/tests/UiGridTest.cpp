@@ -182,9 +182,24 @@ TEST_F(UiGrid, CellsReadTheSameWhetherTheirColumnKeepsADictionaryOrNot) {
         grid->appendRowUtf8({expected(row, 0), expected(row, 1), expected(row, 2), expected(row, 3)});
     const GridColumn* columns[] = {colSelect, colAccNo, colAmount, colDate};
     auto checkAll = [&](const char* when) {
-        for (int row = 0; row < rows; row += 7)
-            for (int c = 0; c < 4; ++c)
+        std::vector<std::string_view> values;
+        for (int row = 0; row < rows; row += 7) {
+            grid->rowUtf8(row, values);
+            ASSERT_EQ(values.size(), 4u);
+            for (int c = 0; c < 4; ++c) {
                 ASSERT_EQ(grid->cellUtf8(columns[c], row), expected(row, c)) << when << " row " << row;
+                ASSERT_EQ(values[c], expected(row, c)) << when << " whole row " << row;
+            }
+        }
+    };
+    // A whole row reads as its cells do, in the columns' display order.
+    auto rowReadsAsItsCells = [&](int row) {
+        std::vector<std::string_view> values;
+        grid->rowUtf8(row, values);
+        std::vector<std::string_view> cells;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            cells.push_back(grid->cellUtf8(grid->column(c), row));
+        EXPECT_EQ(values, cells) << "row " << row;
     };
     checkAll("filled");
     EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 5,250.00"));
@@ -216,11 +231,16 @@ TEST_F(UiGrid, CellsReadTheSameWhetherTheirColumnKeepsADictionaryOrNot) {
         EXPECT_EQ(grid->cell(colLate, row), QString::number(row * 31));
         EXPECT_EQ(grid->cell(colAmount, row).right(3), QStringLiteral(".25"));
     }
+    grid->moveColumn(4, 0);
+    for (int row : {0, 1, rows - 1})
+        rowReadsAsItsCells(row);
+    grid->moveColumn(0, 4);
 
     // A refill starts the dictionaries afresh.
     grid->clearRows();
     addRow("1", "1.00", "20150101");
     EXPECT_EQ(grid->cell(colAccNo, 0), QStringLiteral("1"));
     EXPECT_EQ(grid->cell(colLate, 0), QString());
+    rowReadsAsItsCells(0); // a record without the late column's slot
     EXPECT_EQ(grid->footerText(colAmount), QStringLiteral("合计: 1.00"));
 }
