@@ -7,7 +7,12 @@
 
 #include <QHash>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 using namespace lxui;
@@ -164,74 +169,43 @@ int LxLoadFormDataFromXML(Form* form, const QString& savedRequest, QString& deta
     return 0;
 }
 
-void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
-    struct Binding {
-        std::string field;
-        std::string defaultValue;
-        std::unordered_map<std::string, std::string> codes; // code -> text of the column's code table
-        bool translate = false;
-        // The last code translated and its text (rows of a reply repeat their codes in runs).
-        bool translated = false;
-        std::string_view lastCode;
-        std::string_view lastText;
-    };
-    std::vector<Binding> bindings(grid.columnCount());
-    for (int col = 0; col < grid.columnCount(); ++col) {
-        const GridColumn* column = grid.column(col);
-        Binding& b = bindings[col];
-        b.field = TLxStrQuery::MatchedFieldName(utf8(column->fieldName()));
-        b.defaultValue = utf8(column->defaultValue());
-        if (!column->fieldKeyValue().isEmpty()) {
-            b.translate = true;
-            for (const auto& [code, text] : LxGetPubCodeList(column->fieldKeyValue()))
-                b.codes[utf8(code)] = utf8(text);
-        }
-    }
-    grid.beginUpdate();
-    grid.clearRows();
-    grid.reserveRows(rows.RowCount(), 0);
-    std::vector<std::string_view> values(grid.columnCount());
-    std::vector<std::string_view> names;
-    std::vector<std::string_view> cells;
-    // Where each column's field sits in a row (-1: the reply has no such field). Rows of one reply
-    // list their fields alike, so the positions found for one row serve every row that lists the
-    // same names in the same order (checked by name, without building the row); a row listing
-    // others is searched afresh. Only the values a column shows are measured.
-    std::vector<int> position(grid.columnCount(), -1);
-    std::vector<std::string> layout;
-    std::vector<int> wanted; // the positions some column reads
-    std::vector<const char*> texts;
-    bool searched = false;
-    auto caseEqual = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-    };
-    for (int row = 0; row < rows.RowCount(); ++row) {
-        if (searched && rows.rowValuesInLayout(row, layout, texts)) {
-            for (int at : wanted)
-                cells[at] = texts[at];
-        } else {
-            rows.rowUtf8(row, names, cells);
-            layout.assign(names.begin(), names.end());
-            wanted.clear();
-            for (int col = 0; col < grid.columnCount(); ++col) {
-                position[col] = -1;
-                for (size_t i = 0; i < names.size() && !bindings[col].field.empty(); ++i)
-                    if (caseEqual(names[i], bindings[col].field)) {
-                        position[col] = static_cast<int>(i);
-                        if (std::find(wanted.begin(), wanted.end(), position[col]) == wanted.end())
-                            wanted.push_back(position[col]);
-                        break;
-                    }
-            }
-            searched = true;
-        }
+namespace {
+
+// Reads the values each grid column shows out of reply rows: the column's field, or its default
+// value when it names none, translated through its code table when it has one.
+class RowReader {
+public:
+    RowReader(const Grid& grid, const TLxStrQuery& rows) : rows_(rows), bindings_(grid.columnCount()) {
         for (int col = 0; col < grid.columnCount(); ++col) {
-            Binding& b = bindings[col];
+            const GridColumn* column = grid.column(col);
+            Binding& b = bindings_[col];
+            b.field = TLxStrQuery::MatchedFieldName(utf8(column->fieldName()));
+            b.defaultValue = utf8(column->defaultValue());
+            if (!column->fieldKeyValue().isEmpty()) {
+                b.translate = true;
+                for (const auto& [code, text] : LxGetPubCodeList(column->fieldKeyValue()))
+                    b.codes[utf8(code)] = utf8(text);
+            }
+        }
+        position_.assign(bindings_.size(), -1);
+    }
+    size_t columns() const { return bindings_.size(); }
+
+    // The values of `row` in column order, into `values` (one per column).
+    void read(int row, std::string_view* values) {
+        if (searched_ && rows_.rowValuesInLayout(row, layout_, texts_)) {
+            for (int at : wanted_)
+                cells_[at] = texts_[at];
+        } else {
+            locateFields(row);
+        }
+        for (size_t col = 0; col < bindings_.size(); ++col) {
+            Binding& b = bindings_[col];
             if (b.field.empty()) {
                 values[col] = b.defaultValue;
                 continue;
             }
-            std::string_view value = position[col] >= 0 ? cells[position[col]] : std::string_view();
+            std::string_view value = position_[col] >= 0 ? cells_[position_[col]] : std::string_view();
             if (b.translate) {
                 if (!b.translated || value != b.lastCode) {
                     auto it = b.codes.find(std::string(value));
@@ -243,12 +217,162 @@ void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
             }
             values[col] = value;
         }
-        grid.appendRowUtf8(values);
+    }
+
+private:
+    struct Binding {
+        std::string field;
+        std::string defaultValue;
+        std::unordered_map<std::string, std::string> codes; // code -> text of the column's code table
+        bool translate = false;
+        // The last code translated and its text (rows of a reply repeat their codes in runs).
+        bool translated = false;
+        std::string_view lastCode;
+        std::string_view lastText;
+    };
+
+    // Where each column's field sits in a row (-1: the reply has no such field). Rows of one
+    // reply list their fields alike, so the positions found for one row serve every row that lists
+    // the same names in the same order (checked by name, without building the row); a row listing
+    // others is searched afresh. Only the values a column shows are measured.
+    void locateFields(int row) {
+        auto caseEqual = [](std::string_view a, std::string_view b) {
+            return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+        };
+        rows_.rowUtf8(row, names_, cells_);
+        layout_.assign(names_.begin(), names_.end());
+        wanted_.clear();
+        for (size_t col = 0; col < bindings_.size(); ++col) {
+            position_[col] = -1;
+            for (size_t i = 0; i < names_.size() && !bindings_[col].field.empty(); ++i)
+                if (caseEqual(names_[i], bindings_[col].field)) {
+                    position_[col] = static_cast<int>(i);
+                    if (std::find(wanted_.begin(), wanted_.end(), position_[col]) == wanted_.end())
+                        wanted_.push_back(position_[col]);
+                    break;
+                }
+        }
+        searched_ = true;
+    }
+
+    const TLxStrQuery& rows_;
+    std::vector<Binding> bindings_;
+    std::vector<int> position_;
+    std::vector<std::string> layout_;
+    std::vector<int> wanted_; // the positions some column reads
+    std::vector<std::string_view> names_;
+    std::vector<std::string_view> cells_;
+    std::vector<const char*> texts_;
+    bool searched_ = false;
+};
+
+// Hands blocks of read rows from a reading thread to the thread storing them, a few blocks ahead.
+class RowBlocks {
+public:
+    static constexpr int kRows = 1024; // rows per block
+    static constexpr int kAhead = 4;   // blocks read ahead of the one being stored
+
+    RowBlocks(RowReader& reader, int rowCount) : reader_(reader), rowCount_(rowCount), slots_(kAhead) {
+        for (auto& slot : slots_)
+            slot.resize(static_cast<size_t>(kRows) * reader.columns());
+        reading_ = std::thread([this] { readAll(); });
+    }
+    ~RowBlocks() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        reading_.join();
+    }
+    // The values of block `block` (rows block * kRows ...), waiting until they are read.
+    const std::string_view* block(int block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return read_ > block; });
+        return slots_[static_cast<size_t>(block % kAhead)].data();
+    }
+    // The storing thread is done with every block before `block`.
+    void release(int block) {
+        {
+            std::lock_guard lock(mutex_);
+            stored_ = block;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void readAll() {
+        const size_t columns = reader_.columns();
+        for (int block = 0; block * kRows < rowCount_; ++block) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopped_ || block - stored_ < kAhead; });
+                if (stopped_) return;
+            }
+            std::string_view* values = slots_[static_cast<size_t>(block % kAhead)].data();
+            const int end = std::min(rowCount_, (block + 1) * kRows);
+            for (int row = block * kRows; row < end; ++row, values += columns)
+                reader_.read(row, values);
+            {
+                std::lock_guard lock(mutex_);
+                read_ = block + 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    RowReader& reader_;
+    const int rowCount_;
+    std::vector<std::vector<std::string_view>> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int read_ = 0;   // blocks read
+    int stored_ = 0; // blocks stored (their slots may be reused)
+    bool stopped_ = false;
+    std::thread reading_;
+};
+
+} // namespace
+
+void lxfw::fillGrid(Grid& grid, const TLxStrQuery& rows) {
+    RowReader reader(grid, rows);
+    const int rowCount = rows.RowCount();
+    grid.beginUpdate();
+    grid.clearRows();
+    grid.reserveRows(rowCount, 0);
+    std::vector<std::string_view> values(reader.columns());
+    auto store = [&](int row, const std::string_view* read) {
+        grid.appendRowUtf8(read, reader.columns());
         // Sized from the first rows, once the columns of mostly distinct values left their
         // dictionaries.
-        if (row == 1023 && rows.RowCount() > 2048)
-            grid.reserveRows(rows.RowCount(),
-                             grid.arenaBytes() / 1024 * static_cast<size_t>(rows.RowCount()) * 105 / 100);
+        if (row == 1023 && rowCount > 2048)
+            grid.reserveRows(rowCount, grid.arenaBytes() / 1024 * static_cast<size_t>(rowCount) * 105 / 100);
+    };
+    // A large reply is read on a second thread while this one stores the rows read so far: the
+    // reading (field lookup, code translation) and the storing take about as long, so the fill
+    // takes about half. Only the reading thread touches the reader; only this one the grid.
+    std::optional<RowBlocks> blocks;
+    if (rowCount >= 4 * RowBlocks::kRows) {
+        try {
+            blocks.emplace(reader, rowCount);
+        } catch (const std::system_error&) {
+            blocks.reset(); // no thread to be had: read here
+        }
+    }
+    if (blocks) {
+        for (int block = 0; block * RowBlocks::kRows < rowCount; ++block) {
+            const std::string_view* read = blocks->block(block);
+            const int end = std::min(rowCount, (block + 1) * RowBlocks::kRows);
+            for (int row = block * RowBlocks::kRows; row < end; ++row, read += reader.columns())
+                store(row, read);
+            blocks->release(block + 1);
+        }
+        blocks.reset();
+    } else {
+        for (int row = 0; row < rowCount; ++row) {
+            reader.read(row, values.data());
+            store(row, values.data());
+        }
     }
     grid.endUpdate();
     grid.calculateFooter();

@@ -392,10 +392,10 @@ void Grid::reserveRows(int rows, size_t bytes) {
     arena_.reserve(bytes);
 }
 
-int Grid::appendRowUtf8(const std::vector<std::string_view>& values) {
+int Grid::appendRowUtf8(const std::string_view* values, size_t count) {
     // Encoded straight into the arena (the values come from outside the grid).
     scratch_.assign(slotCount_, std::string_view());
-    for (int i = 0; i < columnCount() && i < static_cast<int>(values.size()); ++i)
+    for (int i = 0; i < columnCount() && i < static_cast<int>(count); ++i)
         scratch_[columns_[i]->slot_] = values[i];
     decodedRow_ = -1;
     const uint64_t offset = arena_.size();

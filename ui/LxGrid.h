@@ -123,7 +123,10 @@ public:
     void clearRows();
     // Appends a row from UTF-8 values in column order (missing values are empty): the fast path
     // for filling a grid from a reply. The values must not point into this grid's own cells.
-    int appendRowUtf8(const std::vector<std::string_view>& values);
+    int appendRowUtf8(const std::vector<std::string_view>& values) {
+        return appendRowUtf8(values.data(), values.size());
+    }
+    int appendRowUtf8(const std::string_view* values, size_t count);
     void reserveRows(int rows, size_t bytes);
 
     QString cell(const GridColumn* column, int row) const;

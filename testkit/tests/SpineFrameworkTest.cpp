@@ -103,44 +103,56 @@ TEST_F(FrameworkTest, TrailingBlanksOfAFieldNameAreNotPartOfTheMatch) {
 
 // Each row is read by its own field names: a row that lists them in another order, or lacks one,
 // fills the same columns as the rows around it; code-table texts follow the codes row by row.
+// A long reply (read on a second thread while the rows are stored) fills exactly the same.
 TEST_F(FrameworkTest, GridFillFollowsEachRowsOwnFields) {
     addCodes(QStringLiteral("12"), {{QStringLiteral("01"), QStringLiteral("人民币")},
                                     {QStringLiteral("14"), QStringLiteral("美元")}});
-    ScriptedReply reply;
-    reply.rows = {{{"ACNO", "1"}, {"cur", "01"}, {"amt", "1.50"}},
-                  {{"ACNO", "2"}, {"cur", "01"}, {"amt", "2.00"}},
-                  {{"amt", "3.25"}, {"acno", "3"}, {"cur", "14"}},
-                  {{"ACNO", "4"}, {"amt", "4.00"}},
-                  {{"ACNO", "5"}, {"cur", "99"}, {"amt", "5.00"}},
-                  {{"ACNO", "6"}, {"cur", "14"}, {"amt", "6.00"}, {"extra", "x"}},
-                  {{"ACNO", "7"}, {"cur", "01"}, {"amt", "7.00"}}};
-    TLxXMLDoc doc;
-    QString error;
-    ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
-    TLxStrQuery rows;
-    rows.assign(doc);
-    lxui::Form form(QStringLiteral("frm"));
-    auto* grid = form.add<lxui::Grid>(QStringLiteral("grdList"));
-    auto* amount = grid->addColumn(QStringLiteral("colAmt"), lxui::ColumnKind::Number, {});
-    amount->setFieldName(QStringLiteral("AMT")).setFooter(lxui::FooterKind::Sum, {}, QStringLiteral("0.00"));
-    auto* account = grid->addColumn(QStringLiteral("colAcNo"), lxui::ColumnKind::Text, {});
-    account->setFieldName(QStringLiteral("acno"));
-    auto* currency = grid->addColumn(QStringLiteral("colCur"), lxui::ColumnKind::Text, {});
-    currency->setFieldName(QStringLiteral("cur")).setFieldKeyValue(QStringLiteral("12"));
-    auto* absent = grid->addColumn(QStringLiteral("colNone"), lxui::ColumnKind::Text, {});
-    absent->setFieldName(QStringLiteral("remark"));
-    lxfw::fillGrid(*grid, rows);
-    ASSERT_EQ(grid->rowCount(), 7);
+    const std::vector<std::vector<std::pair<QString, QString>>> pattern = {
+        {{"ACNO", "1"}, {"cur", "01"}, {"amt", "1.50"}},
+        {{"ACNO", "2"}, {"cur", "01"}, {"amt", "2.00"}},
+        {{"amt", "3.25"}, {"acno", "3"}, {"cur", "14"}},
+        {{"ACNO", "4"}, {"amt", "4.00"}},
+        {{"ACNO", "5"}, {"cur", "99"}, {"amt", "5.00"}},
+        {{"ACNO", "6"}, {"cur", "14"}, {"amt", "6.00"}, {"extra", "x"}},
+        {{"ACNO", "7"}, {"cur", "01"}, {"amt", "7.00"}}};
     const char* expected[][3] = {{"1.50", "1", "人民币"}, {"2.00", "2", "人民币"}, {"3.25", "3", "美元"},
                                  {"4.00", "4", ""},       {"5.00", "5", "99"},     {"6.00", "6", "美元"},
                                  {"7.00", "7", "人民币"}};
-    for (int row = 0; row < 7; ++row) {
-        EXPECT_EQ(grid->cell(amount, row), QString::fromUtf8(expected[row][0])) << row;
-        EXPECT_EQ(grid->cell(account, row), QString::fromUtf8(expected[row][1])) << row;
-        EXPECT_EQ(grid->cell(currency, row), QString::fromUtf8(expected[row][2])) << row;
-        EXPECT_EQ(grid->cell(absent, row), QString()) << row;
+    for (int copies : {1, 1500}) {
+        ScriptedReply reply;
+        for (int copy = 0; copy < copies; ++copy)
+            for (const auto& row : pattern)
+                reply.rows.push_back(row);
+        TLxXMLDoc doc;
+        QString error;
+        ASSERT_TRUE(doc.loadXml(FakeTradeChannel::replyXml(reply), error));
+        TLxStrQuery rows;
+        rows.assign(doc);
+        lxui::Form form(QStringLiteral("frm"));
+        auto* grid = form.add<lxui::Grid>(QStringLiteral("grdList"));
+        auto* amount = grid->addColumn(QStringLiteral("colAmt"), lxui::ColumnKind::Number, {});
+        amount->setFieldName(QStringLiteral("AMT"))
+            .setFooter(lxui::FooterKind::Sum, {}, QStringLiteral("0.00"));
+        auto* account = grid->addColumn(QStringLiteral("colAcNo"), lxui::ColumnKind::Text, {});
+        account->setFieldName(QStringLiteral("acno"));
+        auto* currency = grid->addColumn(QStringLiteral("colCur"), lxui::ColumnKind::Text, {});
+        currency->setFieldName(QStringLiteral("cur")).setFieldKeyValue(QStringLiteral("12"));
+        auto* absent = grid->addColumn(QStringLiteral("colNone"), lxui::ColumnKind::Text, {});
+        absent->setFieldName(QStringLiteral("remark"));
+        auto* fixed = grid->addColumn(QStringLiteral("colSelect"), lxui::ColumnKind::CheckBox, {});
+        fixed->setDefaultValue(QStringLiteral("True"));
+        lxfw::fillGrid(*grid, rows);
+        ASSERT_EQ(grid->rowCount(), 7 * copies);
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const auto& want = expected[row % 7];
+            ASSERT_EQ(grid->cellUtf8(amount, row), want[0]) << copies << " row " << row;
+            ASSERT_EQ(grid->cellUtf8(account, row), want[1]) << copies << " row " << row;
+            ASSERT_EQ(grid->cellUtf8(currency, row), want[2]) << copies << " row " << row;
+            ASSERT_EQ(grid->cellUtf8(absent, row), "") << copies << " row " << row;
+            ASSERT_EQ(grid->cellUtf8(fixed, row), "True") << copies << " row " << row;
+        }
+        EXPECT_EQ(grid->footerText(amount), QString::number(28.75 * copies, 'f', 2));
     }
-    EXPECT_EQ(grid->footerText(amount), QStringLiteral("28.75"));
 }
 
 TEST_F(FrameworkTest, CleaningACodeSelectTouchesTheTextsOnly) {
