@@ -228,13 +228,27 @@ std::string_view Grid::cellUtf8(const GridColumn* column, int row) const {
 }
 
 void Grid::rowUtf8(int row, std::vector<std::string_view>& values) const {
-    startRowCursor(row);
-    rowCursor_.locateThrough(slotCount_ - 1, decoded_, coded_);
-    values.resize(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        const int slot = columns_[i]->slot_;
-        values[i] = resolve(decoded_[slot], slot);
+    // One pass over the record's varints, one over its plain bytes (they follow in slot order).
+    const char* p = arena_.data() + rows_.at(row).offset;
+    const uint32_t count = getVarint(p);
+    const auto stored = static_cast<int>(std::min(count, static_cast<uint32_t>(slotCount_)));
+    rowCodes_.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        rowCodes_[i] = getVarint(p);
+    rowBySlot_.resize(slotCount_);
+    for (int slot = 0; slot < slotCount_; ++slot) {
+        if (slot >= stored) {
+            rowBySlot_[slot] = {};
+        } else if (coded_[slot]) {
+            rowBySlot_[slot] = dictionaries_[slot].views[rowCodes_[slot]];
+        } else {
+            rowBySlot_[slot] = std::string_view(p, rowCodes_[slot]);
+            p += rowCodes_[slot];
+        }
     }
+    values.resize(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i)
+        values[i] = rowBySlot_[columns_[i]->slot_];
 }
 
 void Grid::startRowCursor(int row) const {

@@ -269,7 +269,9 @@ private:
     mutable int decodedRow_ = -1; // the row decoded_ locates (-1: none)
     mutable std::vector<LocatedCell> decoded_;
     mutable RecordCursor rowCursor_;
-    bool crowded_ = false; // a dictionary has grown past its use
+    mutable std::vector<uint32_t> rowCodes_;          // rowUtf8's scratch: varints of the record
+    mutable std::vector<std::string_view> rowBySlot_; // and its cells by slot
+    bool crowded_ = false;                            // a dictionary has grown past its use
     std::vector<std::string_view> scratch_;
     size_t garbage_ = 0;
     std::vector<uint8_t> selected_;
