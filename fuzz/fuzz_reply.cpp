@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace {
 struct Sample : lxui::Form {
@@ -49,8 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lxfw::fillGrid(*form->grid, rows);
         for (int column = 0; column < form->grid->columnCount(); ++column)
             (void)form->grid->footerText(form->grid->column(column));
-        for (int row = 0; row < form->grid->rowCount() && row < 50; ++row)
+        std::vector<std::string_view> whole;
+        for (int row = 0; row < form->grid->rowCount() && row < 50; ++row) {
             (void)form->grid->displayText(form->grid->column(1), row);
+            // A whole row reads as its cells one by one.
+            form->grid->rowUtf8(row, whole);
+            for (int column = 0; column < form->grid->columnCount(); ++column)
+                if (whole[column] != form->grid->cellUtf8(form->grid->column(column), row)) __builtin_trap();
+        }
     }
     QString detail;
     LxLoadFormDataFromXML(form, QString::fromUtf8(bytes), detail);
