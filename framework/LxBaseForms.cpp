@@ -44,7 +44,7 @@ QString TfrmBase::Init() {
 
 void TfrmBase::MakeDataControlsReadOnly() {
     for (const auto& component : components()) {
-        if (auto* control = dynamic_cast<Control*>(component.get()); control && control->isDataKind())
+        if (Control* control = component->asControl(); control && control->isDataKind())
             control->setReadOnly(true);
     }
 }
@@ -918,7 +918,7 @@ int lxfw::dispatchModule(const TModuleInfo* info, bool* flag, const FunctionEntr
     if (flag) *flag = false;
     if (!info) return 0;
     for (size_t i = 0; i < count; ++i) {
-        if (info->FuncCode == QString::fromLatin1(table[i].code)) {
+        if (info->FuncCode == QLatin1StringView(table[i].code)) { // compared in place, no conversion
             const int result = table[i].load(*info, table[i].kind);
             return result < 0 ? result : 0;
         }
