@@ -195,7 +195,10 @@ template <void (TfrmDockModuleBase::*Command)()> NotifyEvent command(TfrmDockMod
 TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
     : TfrmModuleBase(name, info, kind) {
     defaultCloseAction = CloseAction::Free;
+    // A docked module form holds dozens of components, its toolbar alone 26: room made once.
+    reserveComponents(64);
     tbrMain = add<Toolbar>(QStringLiteral("tbrMain"));
+    tbrMain->reserveItems(32);
     tbrMain->setAlign(Align::Top);
     // Texts as literals: every form builds this toolbar, so no conversions on the way.
     auto item = [this](const QString& itemName, const QString& caption, const QString& shortcut,

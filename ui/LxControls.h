@@ -572,6 +572,7 @@ public:
                             const QString& shortcut = QString());
     ToolbarItem* addSeparator(const QString& name);
     const std::vector<ToolbarItem*>& items() const { return items_; }
+    void reserveItems(size_t count) { items_.reserve(count); }
     bool showCaptions = true;
 
 private:
