@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,31 +407,39 @@ public:
             name_ = folder + QStringLiteral("LxClient.log");
             path_ = QFile::encodeName(name_);
         }
-        struct stat status {};
-        bool known = fd_ >= 0 && ::stat(path_.constData(), &status) == 0 && status.st_dev == device_ &&
-                     status.st_ino == inode_;
+        struct statx status {};
+        bool known = fd_ >= 0 && describe(::statx(AT_FDCWD, path_.constData(), 0, kAsked, &status), status) &&
+                     status.stx_dev_major == deviceMajor_ && status.stx_dev_minor == deviceMinor_ &&
+                     status.stx_ino == inode_;
         if (!known && !open(status, known)) return -1;
         // Capped: a full log makes room by becoming the one older log kept.
-        if (known && status.st_size >= lxfw::kLogFileLimit) {
+        if (known && status.stx_size >= static_cast<uint64_t>(lxfw::kLogFileLimit)) {
             close();
             QFile::remove(name_ + QStringLiteral(".1"));
             QFile::rename(name_, name_ + QStringLiteral(".1"));
             if (!open(status, known)) return -1;
         }
         // A log left with wider rights (an older client) is narrowed.
-        if (!known || (status.st_mode & 07777) != 0600) ::fchmod(fd_, 0600);
+        if (!known || (status.stx_mode & 07777) != 0600) ::fchmod(fd_, 0600);
         return fd_;
     }
 
 private:
-    bool open(struct stat& status, bool& known) {
+    // What is asked of the file: no times. Asking for them makes the next line stamp the file
+    // with a fine-grained time, a journal write for every line.
+    static constexpr unsigned kAsked = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE;
+    static bool describe(int result, const struct statx& status) {
+        return result == 0 && (status.stx_mask & kAsked) == kAsked;
+    }
+    bool open(struct statx& status, bool& known) {
         close();
         // Owner-only from its creation. Without the configuration folder nothing is written.
         fd_ = ::open(path_.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return false;
-        known = ::fstat(fd_, &status) == 0;
-        device_ = known ? status.st_dev : 0;
-        inode_ = known ? status.st_ino : 0;
+        known = describe(::statx(fd_, "", AT_EMPTY_PATH, kAsked, &status), status);
+        deviceMajor_ = known ? status.stx_dev_major : 0;
+        deviceMinor_ = known ? status.stx_dev_minor : 0;
+        inode_ = known ? status.stx_ino : 0;
         return true;
     }
     void close() {
@@ -442,8 +451,9 @@ private:
     QString name_;
     QByteArray path_;
     int fd_ = -1;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    uint32_t deviceMajor_ = 0;
+    uint32_t deviceMinor_ = 0;
+    uint64_t inode_ = 0;
 };
 
 // Writes one line, "yyyy-MM-dd hh:mm:ss.zzz KIND text | detail" (" | detail" only with a
@@ -521,6 +531,36 @@ void LxWriteLog(TLogType type, const QString& text, const QString& detail) {
 
 // ---- requests ----
 
+namespace {
+
+// The process id for request numbers: getpid is a system call, and the id changes only in a
+// forked child (which the fork handler tells).
+pid_t processId() {
+    static pid_t id = 0;
+    static const bool watched = [] {
+        id = ::getpid();
+        pthread_atfork(nullptr, nullptr, [] { id = ::getpid(); });
+        return true;
+    }();
+    (void)watched;
+    return id;
+}
+
+// A session text as UTF-8 for the request head, converted again only when it changed (at login).
+struct Utf8Of {
+    QString text;
+    QByteArray bytes;
+    const char* operator()(const QString& now) {
+        if (now != text || bytes.isNull()) {
+            text = now;
+            bytes = now.toUtf8();
+        }
+        return bytes.constData();
+    }
+};
+
+} // namespace
+
 int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     detail.clear();
     static int counter = QRandomGenerator::global()->bounded(10000);
@@ -536,7 +576,7 @@ int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     end = putDigits(end, field(now.date.tm_min), 2);
     end = putDigits(end, field(now.date.tm_sec), 2);
     end = putDigits(end, field(now.milliseconds), 3);
-    end = putDigits(end, static_cast<unsigned long long>(getpid()) % 100000, 5);
+    end = putDigits(end, static_cast<unsigned long long>(processId()) % 100000, 5);
     end = putDigits(end, field(counter), 4);
     *end = '\0';
     // Every request starts here: the head is written straight into the fresh document, in the
@@ -548,9 +588,10 @@ int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     add("req_no", reqNo);
     add("tr_code", "");
     add("file_flag", "0");
-    add("session_id", config ? config->SessionId.toUtf8().constData() : "");
-    add("corp_code", config ? config->GetCorpCode().toUtf8().constData() : "");
-    add("user_code", config ? config->GetUserCode().toUtf8().constData() : "");
+    static Utf8Of sessionId, corpCode, userCode;
+    add("session_id", config ? sessionId(config->SessionId) : "");
+    add("corp_code", config ? corpCode(config->GetCorpCode()) : "");
+    add("user_code", config ? userCode(config->GetUserCode()) : "");
     return 0;
 }
 

@@ -90,6 +90,7 @@ QString describeColumns(Grid* grid) {
 int LxLoadGridColumnDefaultSet(const QString& formKey, const QString& gridName, Grid* grid) {
     if (!grid) return -1;
     const auto& settings = readColumnSettings();
+    if (settings.empty()) return 0; // nothing stored yet: no key to make
     auto it = settings.find(settingsKey(formKey, gridName));
     if (it != settings.end()) applyColumnSettings(grid, it->second);
     return 0;
