@@ -306,10 +306,10 @@ void TfrmFinancialServiceNotice::ExecQueryClick() {
         LxMessageError(message, detail);
         return;
     }
-    for (Grid* grid : {grdList_user, grdList_acc}) {
+    // The footers follow the rows by themselves: a grid recalculates them as they are read (shown,
+    // printed, exported) after its rows changed.
+    for (Grid* grid : {grdList_user, grdList_acc})
         if (grid->rowCount() > 0) grid->setSelectedRow(0);
-        grid->calculateFooter();
-    }
     Modified = false;
 }
 
@@ -468,7 +468,6 @@ void TfrmFinancialServiceNotice::BtnAddUserClick(Component* sender) {
     grdList_user->setCell(colUserNo, row, trimmed(edtUserNo->text()));
     grdList_user->setCell(colUserName, row, trimmed(edtUserName->text()));
     grdList_user->setCell(colPhoneNo, row, open ? trimmed(edtPhoneNo->text()) : QString());
-    grdList_user->calculateFooter();
     CustomOnChange(sender);
     edtPhoneNo->setText(QString());
     edtCode->setText(QString());
@@ -508,7 +507,6 @@ void TfrmFinancialServiceNotice::BtnAddAccClick(Component* sender) {
     grdList_acc->setCell(colAccount_Name, row, trimmed(edtAccName->text()));
     grdList_acc->setCellNumber(colLimit_Single, row, edtLimitSingle->value());
     grdList_acc->setCellNumber(colLimit_day, row, edtLimitDay->value());
-    grdList_acc->calculateFooter();
     CustomOnChange(sender);
     edtLimitSingle->setValue(0);
     edtLimitDay->setValue(0);
