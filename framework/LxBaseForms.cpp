@@ -44,7 +44,7 @@ QString TfrmBase::Init() {
 
 void TfrmBase::MakeDataControlsReadOnly() {
     for (const auto& component : components()) {
-        if (auto* control = dynamic_cast<Control*>(component.get()); control && control->isDataKind())
+        if (Control* control = component->asControl(); control && control->isDataKind())
             control->setReadOnly(true);
     }
 }
@@ -195,7 +195,10 @@ template <void (TfrmDockModuleBase::*Command)()> NotifyEvent command(TfrmDockMod
 TfrmDockModuleBase::TfrmDockModuleBase(const QString& name, const TModuleInfo& info, TActionKind kind)
     : TfrmModuleBase(name, info, kind) {
     defaultCloseAction = CloseAction::Free;
+    // A docked module form holds dozens of components, its toolbar alone 26: room made once.
+    reserveComponents(64);
     tbrMain = add<Toolbar>(QStringLiteral("tbrMain"));
+    tbrMain->reserveItems(32);
     tbrMain->setAlign(Align::Top);
     // Texts as literals: every form builds this toolbar, so no conversions on the way.
     auto item = [this](const QString& itemName, const QString& caption, const QString& shortcut,
@@ -918,7 +921,7 @@ int lxfw::dispatchModule(const TModuleInfo* info, bool* flag, const FunctionEntr
     if (flag) *flag = false;
     if (!info) return 0;
     for (size_t i = 0; i < count; ++i) {
-        if (info->FuncCode == QString::fromLatin1(table[i].code)) {
+        if (info->FuncCode == QLatin1StringView(table[i].code)) { // compared in place, no conversion
             const int result = table[i].load(*info, table[i].kind);
             return result < 0 ? result : 0;
         }

@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include <QFileInfo>
+#include <pugixml.hpp>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -19,6 +21,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <optional>
+#include <pthread.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +58,38 @@ QString TLxCodeSelect::GetCode() const {
 // ---- start-up and paths ----
 
 QString LxGetConfigPath() {
-    const QByteArray configured = qgetenv("LX_CONFIG_DIR");
-    if (!configured.isEmpty()) return withSlash(QString::fromLocal8Bit(configured));
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-    return withSlash(base) + QStringLiteral("lxclient/");
+    // Every log line and every grid's column settings ask for it: the path is made again only
+    // when a variable it depends on changed. The variables are read in place (no copy, no lock):
+    // everything runs on the user-interface thread.
+    struct Made {
+        std::string configured, configHome, home;
+        bool testMode = false;
+        QString path;
+    };
+    static std::optional<Made> made;
+    auto variable = [](const char* name) {
+        const char* value = ::getenv(name);
+        return value ? value : "";
+    };
+    const char* configured = variable("LX_CONFIG_DIR");
+    // A configured folder decides alone.
+    if (*configured && made && made->configured == configured) return made->path;
+    const char* configHome = *configured ? "" : variable("XDG_CONFIG_HOME");
+    const char* home = *configured ? "" : variable("HOME");
+    const bool testMode = !*configured && QStandardPaths::isTestModeEnabled();
+    if (made && made->configured == configured && made->configHome == configHome && made->home == home &&
+        made->testMode == testMode)
+        return made->path;
+    QString path;
+    if (*configured) {
+        path = withSlash(QString::fromLocal8Bit(configured));
+    } else {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+        path = withSlash(base) + QStringLiteral("lxclient/");
+    }
+    made = Made{configured, configHome, home, testMode, path};
+    return path;
 }
 
 QString LxGetTempPath() {
@@ -329,9 +361,27 @@ LocalTime localTimeNow() {
     return local;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+// Writes `value` in decimal, zero-padded to at least `width` digits (as "%0*llu" would), and
+// returns the end. Stamps and request numbers are made this way, without a format parser.
+char* putDigits(char* out, unsigned long long value, int width) {
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count < width)
+        reversed[count++] = '0';
+    while (count > 0)
+        *out++ = reversed[--count];
+    return out;
+}
+
+unsigned long long field(int value) {
+    return static_cast<unsigned long long>(std::max(value, 0));
+}
+
+bool writeAll(int fd, const char* data, qsizetype left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
         if (written < 0 && errno == EINTR) continue;
@@ -342,46 +392,174 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// The log file, held open from one line to the next (a trade writes two). Before each line the
+// path is looked up again and compared with the file held (device and inode): when another client
+// sharing the configuration folder has made room (renamed the log to the older one), or the log
+// was removed or replaced, the file the path names now is opened instead. A line thus goes where
+// opening the path for it would have put it, without the open and close per line.
+class LogFile {
+public:
+    // The file to write to, owner-only, room made when it is full; -1 when it cannot be opened.
+    int prepare(const QString& folder) {
+        if (folder != folder_) {
+            close();
+            folder_ = folder;
+            name_ = folder + QStringLiteral("LxClient.log");
+            path_ = QFile::encodeName(name_);
+        }
+        struct statx status {};
+        bool known = fd_ >= 0 && describe(::statx(AT_FDCWD, path_.constData(), 0, kAsked, &status), status) &&
+                     status.stx_dev_major == deviceMajor_ && status.stx_dev_minor == deviceMinor_ &&
+                     status.stx_ino == inode_;
+        if (!known && !open(status, known)) return -1;
+        // Capped: a full log makes room by becoming the one older log kept.
+        if (known && status.stx_size >= static_cast<uint64_t>(lxfw::kLogFileLimit)) {
+            close();
+            QFile::remove(name_ + QStringLiteral(".1"));
+            QFile::rename(name_, name_ + QStringLiteral(".1"));
+            if (!open(status, known)) return -1;
+        }
+        // A log left with wider rights (an older client) is narrowed.
+        if (!known || (status.stx_mode & 07777) != 0600) ::fchmod(fd_, 0600);
+        return fd_;
+    }
+
+private:
+    // What is asked of the file: no times. Asking for them makes the next line stamp the file
+    // with a fine-grained time, a journal write for every line.
+    static constexpr unsigned kAsked = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE;
+    static bool describe(int result, const struct statx& status) {
+        return result == 0 && (status.stx_mask & kAsked) == kAsked;
+    }
+    bool open(struct statx& status, bool& known) {
+        close();
+        // Owner-only from its creation. Without the configuration folder nothing is written.
+        fd_ = ::open(path_.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return false;
+        known = describe(::statx(fd_, "", AT_EMPTY_PATH, kAsked, &status), status);
+        deviceMajor_ = known ? status.stx_dev_major : 0;
+        deviceMinor_ = known ? status.stx_dev_minor : 0;
+        inode_ = known ? status.stx_ino : 0;
+        return true;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    QString folder_;
+    QString name_;
+    QByteArray path_;
+    int fd_ = -1;
+    uint32_t deviceMajor_ = 0;
+    uint32_t deviceMinor_ = 0;
+    uint64_t inode_ = 0;
+};
+
+// Writes one line, "yyyy-MM-dd hh:mm:ss.zzz KIND text | detail" (" | detail" only with a
+// detail), from UTF-8 texts that are already redacted. CR and LF inside become blanks: single
+// bytes in UTF-8, they are replaced in the encoded line.
+void writeLogLine(TLogType type, std::string_view text, std::string_view detail) {
+    static const char* const kinds[] = {"INFO", "WARN", "ERROR", "TRADE"};
+    static LogFile file;
+    const int fd = file.prepare(LxGetConfigPath());
+    if (fd < 0) return;
+    const LocalTime now = localTimeNow();
+    char stamp[64];
+    char* end = stamp;
+    end = putDigits(end, field(now.date.tm_year + 1900), 4);
+    *end++ = '-';
+    end = putDigits(end, field(now.date.tm_mon + 1), 2);
+    *end++ = '-';
+    end = putDigits(end, field(now.date.tm_mday), 2);
+    *end++ = ' ';
+    end = putDigits(end, field(now.date.tm_hour), 2);
+    *end++ = ':';
+    end = putDigits(end, field(now.date.tm_min), 2);
+    *end++ = ':';
+    end = putDigits(end, field(now.date.tm_sec), 2);
+    *end++ = '.';
+    end = putDigits(end, field(now.milliseconds), 3);
+    *end++ = ' ';
+    QVarLengthArray<char, 512> line;
+    line.append(stamp, end - stamp);
+    const char* kind = kinds[std::clamp(static_cast<int>(type), 0, 3)];
+    line.append(kind, static_cast<qsizetype>(std::strlen(kind)));
+    line.append(' ');
+    line.append(text.data(), static_cast<qsizetype>(text.size()));
+    if (!detail.empty()) {
+        line.append(" | ", 3);
+        line.append(detail.data(), static_cast<qsizetype>(detail.size()));
+    }
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    line.append('\n');
+    writeAll(fd, line.data(), line.size());
+}
+
+// A trade's log line assembled from UTF-8 pieces: the trade's own words and values of its
+// request or reply. Written as they are when redaction could not change them (no markup, valid
+// UTF-8), otherwise the general way.
+void writeTradeLog(std::initializer_list<std::string_view> textParts,
+                   std::initializer_list<std::string_view> detailParts) {
+    QVarLengthArray<char, 256> text;
+    QVarLengthArray<char, 256> detail;
+    for (std::string_view part : textParts)
+        text.append(part.data(), static_cast<qsizetype>(part.size()));
+    for (std::string_view part : detailParts)
+        detail.append(part.data(), static_cast<qsizetype>(part.size()));
+    const QByteArrayView textView(text.data(), text.size());
+    const QByteArrayView detailView(detail.data(), detail.size());
+    auto plain = [](QByteArrayView bytes) {
+        return !bytes.contains('<') && !bytes.contains('=') && bytes.isValidUtf8();
+    };
+    if (plain(textView) && plain(detailView))
+        writeLogLine(ltTrade, std::string_view(text.data(), static_cast<size_t>(text.size())),
+                     std::string_view(detail.data(), static_cast<size_t>(detail.size())));
+    else
+        LxWriteLog(ltTrade, QString::fromUtf8(textView), QString::fromUtf8(detailView));
+}
+
 } // namespace
 
 void LxWriteLog(TLogType type, const QString& text, const QString& detail) {
-    static const char* const kinds[] = {"INFO", "WARN", "ERROR", "TRADE"};
-    const QString name = LxGetConfigPath() + QStringLiteral("LxClient.log");
-    const QByteArray path = QFile::encodeName(name);
-    // Owner-only from its creation. Without the configuration folder nothing is written.
-    auto openLog = [&path] {
-        return ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    };
-    int fd = openLog();
-    if (fd < 0) return;
-    struct stat status {};
-    bool known = ::fstat(fd, &status) == 0;
-    // Capped: a full log makes room by becoming the one older log kept.
-    if (known && status.st_size >= lxfw::kLogFileLimit) {
-        ::close(fd);
-        QFile::remove(name + QStringLiteral(".1"));
-        QFile::rename(name, name + QStringLiteral(".1"));
-        fd = openLog();
-        if (fd < 0) return;
-        known = ::fstat(fd, &status) == 0;
-    }
-    // A log left with wider rights (an older client) is narrowed.
-    if (!known || (status.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
-    const LocalTime now = localTimeNow();
-    char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", now.date.tm_year + 1900,
-                  now.date.tm_mon + 1, now.date.tm_mday, now.date.tm_hour, now.date.tm_min, now.date.tm_sec,
-                  now.milliseconds);
-    QString line = QString::fromLatin1(stamp) +
-                   QString::fromLatin1(kinds[std::clamp(static_cast<int>(type), 0, 3)]) + QLatin1Char(' ') +
-                   lxfw::redactSecrets(text);
-    if (!detail.isEmpty()) line += QStringLiteral(" | ") + lxfw::redactSecrets(detail);
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    writeAll(fd, line.toUtf8() + '\n');
-    ::close(fd);
+    const QByteArray textUtf8 = lxfw::redactSecrets(text).toUtf8();
+    const QByteArray detailUtf8 = detail.isEmpty() ? QByteArray() : lxfw::redactSecrets(detail).toUtf8();
+    writeLogLine(type, std::string_view(textUtf8.constData(), static_cast<size_t>(textUtf8.size())),
+                 std::string_view(detailUtf8.constData(), static_cast<size_t>(detailUtf8.size())));
 }
 
 // ---- requests ----
+
+namespace {
+
+// The process id for request numbers: getpid is a system call, and the id changes only in a
+// forked child (which the fork handler tells).
+pid_t processId() {
+    static pid_t id = 0;
+    static const bool watched = [] {
+        id = ::getpid();
+        pthread_atfork(nullptr, nullptr, [] { id = ::getpid(); });
+        return true;
+    }();
+    (void)watched;
+    return id;
+}
+
+// A session text as UTF-8 for the request head, converted again only when it changed (at login).
+struct Utf8Of {
+    QString text;
+    QByteArray bytes;
+    const char* operator()(const QString& now) {
+        if (now != text || bytes.isNull()) {
+            text = now;
+            bytes = now.toUtf8();
+        }
+        return bytes.constData();
+    }
+};
+
+} // namespace
 
 int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     detail.clear();
@@ -390,24 +568,40 @@ int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     // Time to the millisecond, the process and a counter: unique across runs and within one.
     const LocalTime now = localTimeNow();
     char reqNo[96];
-    std::snprintf(reqNo, sizeof reqNo, "%04d%02d%02d%02d%02d%02d%03d%05llu%04d", now.date.tm_year + 1900,
-                  now.date.tm_mon + 1, now.date.tm_mday, now.date.tm_hour, now.date.tm_min, now.date.tm_sec,
-                  now.milliseconds, static_cast<unsigned long long>(getpid()) % 100000, counter);
+    char* end = reqNo;
+    end = putDigits(end, field(now.date.tm_year + 1900), 4);
+    end = putDigits(end, field(now.date.tm_mon + 1), 2);
+    end = putDigits(end, field(now.date.tm_mday), 2);
+    end = putDigits(end, field(now.date.tm_hour), 2);
+    end = putDigits(end, field(now.date.tm_min), 2);
+    end = putDigits(end, field(now.date.tm_sec), 2);
+    end = putDigits(end, field(now.milliseconds), 3);
+    end = putDigits(end, static_cast<unsigned long long>(processId()) % 100000, 5);
+    end = putDigits(end, field(counter), 4);
+    *end = '\0';
+    // Every request starts here: the head is written straight into the fresh document, in the
+    // order and form the text setters would give it (each element with a text, empty or not).
     doc.Clear();
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), QString::fromLatin1(reqNo));
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QString());
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag"), QStringLiteral("0"));
+    pugi::xml_node head = doc.document()->child("root").child("head");
+    auto add = [&head](const char* name, const char* value) { head.append_child(name).text().set(value); };
     const TLxSysConfig* config = gLxSysConfig;
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("session_id"),
-                            config ? config->SessionId : QString());
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("corp_code"),
-                            config ? config->GetCorpCode() : QString());
-    doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("user_code"),
-                            config ? config->GetUserCode() : QString());
+    add("req_no", reqNo);
+    add("tr_code", "");
+    add("file_flag", "0");
+    static Utf8Of sessionId, corpCode, userCode;
+    add("session_id", config ? sessionId(config->SessionId) : "");
+    add("corp_code", config ? corpCode(config->GetCorpCode()) : "");
+    add("user_code", config ? userCode(config->GetUserCode()) : "");
     return 0;
 }
 
 namespace {
+
+// The text of a head element of a request or reply, as UTF-8 ("" when missing): what every trade
+// reads of its head, without converting names or values.
+const char* headText(const TLxXMLDoc& doc, const char* name) {
+    return doc.document()->child("root").child("head").child(name).child_value();
+}
 
 // Sends `doc` as it stands and loads the reply into it. Failures fill text and detail.
 int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
@@ -417,9 +611,11 @@ int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
         detail = QStringLiteral("没有可用的交易通道");
         return -1;
     }
-    const QString trCode = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"));
+    // Kept as bytes: the reply replaces the document; a QString is made only for failures.
+    const std::string trCodeUtf8 = headText(doc, "tr_code");
+    auto trCode = [&trCodeUtf8] { return QString::fromStdString(trCodeUtf8); };
     QString dataFile;
-    if (doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag")) == QStringLiteral("1")) {
+    if (std::strcmp(headText(doc, "file_flag"), "1") == 0) {
         // Without a name "file_flag" "1" only asks for the reply as a file: nothing is sent.
         const QString name = doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("file_name"));
         if (!name.isEmpty() && (name.contains(QLatin1Char('/')) || name.contains(QStringLiteral("..")))) {
@@ -431,42 +627,36 @@ int exchange(TLxXMLDoc& doc, QString& text, QString& detail, bool recordTrade) {
     }
     const QByteArray request = doc.toXml();
     // The request itself (session, form snapshot, account data) is never logged.
-    if (recordTrade)
-        LxWriteLog(ltTrade, QStringLiteral("发送交易 %1").arg(trCode),
-                   QStringLiteral("请求号：%1")
-                       .arg(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"))));
+    if (recordTrade) writeTradeLog({"发送交易 ", trCodeUtf8}, {"请求号：", headText(doc, "req_no")});
     lxfw::TradeReply reply = channel->send(request, dataFile);
     // The data file has served its trade; account data does not stay behind on disk.
     if (!dataFile.isEmpty()) QFile::remove(dataFile);
     if (!reply.ok) {
         text = reply.headline.isEmpty() ? QStringLiteral("交易通讯失败！") : reply.headline;
         detail = reply.detail;
-        LxWriteLog(ltError, QStringLiteral("交易 %1 失败：%2").arg(trCode, text), detail);
+        LxWriteLog(ltError, QStringLiteral("交易 %1 失败：%2").arg(trCode(), text), detail);
         return -1;
     }
     QString error;
     if (!doc.adopt(reply.document) && !doc.loadXml(reply.xml, error)) {
         text = QStringLiteral("交易返回报文无法识别！");
-        detail = QStringLiteral("交易 %1 的返回报文不是有效的XML：%2").arg(trCode, error);
+        detail = QStringLiteral("交易 %1 的返回报文不是有效的XML：%2").arg(trCode(), error);
         return -1;
     }
-    if (!doc.ChildNodeIsExists(QStringLiteral("head"), QStringLiteral("ret_code"))) {
+    if (!doc.document()->child("root").child("head").child("ret_code")) {
         text = QStringLiteral("交易返回报文无法识别！");
-        detail = QStringLiteral("交易 %1 的返回报文缺少返回码（ret_code）").arg(trCode);
+        detail = QStringLiteral("交易 %1 的返回报文缺少返回码（ret_code）").arg(trCode());
         return -1;
     }
-    const QString retCode = doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_code"));
-    if (retCode != QStringLiteral("0000")) {
+    if (std::strcmp(headText(doc, "ret_code"), "0000") != 0) {
+        const QString retCode = QString::fromUtf8(headText(doc, "ret_code"));
         text = QStringLiteral("交易处理失败！");
         detail = QStringLiteral("错误代码：%1\r\n错误信息：%2")
                      .arg(retCode, doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("ret_msg")));
-        if (recordTrade) LxWriteLog(ltTrade, QStringLiteral("交易 %1 被拒绝").arg(trCode), detail);
+        if (recordTrade) LxWriteLog(ltTrade, QStringLiteral("交易 %1 被拒绝").arg(trCode()), detail);
         return -1;
     }
-    if (recordTrade)
-        LxWriteLog(ltTrade, QStringLiteral("交易 %1 成功").arg(trCode),
-                   QStringLiteral("流水号：%1")
-                       .arg(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("serial_no"))));
+    if (recordTrade) writeTradeLog({"交易 ", trCodeUtf8, " 成功"}, {"流水号：", headText(doc, "serial_no")});
     return 0;
 }
 

@@ -25,7 +25,7 @@ QString settingsKey(const QString& formKey, const QString& gridName) {
 // One line per grid: "FormKey/grid=colA:1:80,colB:0:120" (display order, shown flag, width).
 // Read once per settings file and kept: every form that opens consults it.
 struct ColumnSettingsCache {
-    QString path;
+    QString folder; // the configuration folder the settings were read from
     std::map<QString, QString> settings;
 };
 
@@ -36,11 +36,11 @@ ColumnSettingsCache& columnSettingsCache() {
 
 const std::map<QString, QString>& readColumnSettings() {
     ColumnSettingsCache& cache = columnSettingsCache();
-    const QString path = columnSettingsFile();
-    if (cache.path == path) return cache.settings;
-    cache.path = path;
+    const QString folder = LxGetConfigPath();
+    if (cache.folder == folder) return cache.settings;
+    cache.folder = folder;
     cache.settings.clear();
-    QFile file(path);
+    QFile file(columnSettingsFile());
     if (!file.open(QIODevice::ReadOnly)) return cache.settings;
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -57,7 +57,7 @@ bool writeColumnSettings(const std::map<QString, QString>& settings) {
     LxCreateDirectory(LxGetConfigPath());
     QSaveFile file(columnSettingsFile());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) return false;
-    columnSettingsCache() = {columnSettingsFile(), settings};
+    columnSettingsCache() = {LxGetConfigPath(), settings};
     return true;
 }
 
@@ -90,6 +90,7 @@ QString describeColumns(Grid* grid) {
 int LxLoadGridColumnDefaultSet(const QString& formKey, const QString& gridName, Grid* grid) {
     if (!grid) return -1;
     const auto& settings = readColumnSettings();
+    if (settings.empty()) return 0; // nothing stored yet: no key to make
     auto it = settings.find(settingsKey(formKey, gridName));
     if (it != settings.end()) applyColumnSettings(grid, it->second);
     return 0;

@@ -14,23 +14,65 @@ std::string utf8(const QString& text) {
 QString fromUtf8(const char* text) {
     return QString::fromUtf8(text);
 }
+
+// A name or value as a UTF-8 C string: short ASCII texts (element names, codes, numbers) are
+// copied into the object itself, others converted. Every request field passes through here.
+class Utf8Text {
+public:
+    explicit Utf8Text(QStringView text) {
+        if (text.size() < static_cast<qsizetype>(sizeof small_)) {
+            char* out = small_;
+            for (const QChar c : text) {
+                if (c.unicode() >= 0x80) {
+                    out = nullptr;
+                    break;
+                }
+                *out++ = static_cast<char>(c.unicode());
+            }
+            if (out) {
+                *out = '\0';
+                return;
+            }
+        }
+        converted_ = text.toUtf8();
+        data_ = converted_.constData();
+    }
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+    const char* c_str() const { return data_; }
+
+private:
+    char small_[64];
+    QByteArray converted_;
+    const char* data_ = small_;
+};
 } // namespace
 
-TLxXMLDoc::TLxXMLDoc(const QString&, const QString&, const QString&, const QString&) {
-    Clear();
-}
+TLxXMLDoc::TLxXMLDoc(const QString&, const QString&, const QString&, const QString&) {}
 
 TLxXMLDoc::~TLxXMLDoc() = default;
 
-void TLxXMLDoc::Clear() {
-    doc_ = std::make_shared<pugi::xml_document>();
-    auto root = doc_->append_child("root");
+namespace {
+std::shared_ptr<pugi::xml_document> emptyDocument() {
+    auto doc = std::make_shared<pugi::xml_document>();
+    auto root = doc->append_child("root");
     root.append_child("head");
     root.append_child("body");
+    return doc;
+}
+} // namespace
+
+void TLxXMLDoc::Clear() {
+    doc_ = emptyDocument();
+}
+
+const std::shared_ptr<pugi::xml_document>& TLxXMLDoc::made() const {
+    if (!doc_) doc_ = emptyDocument();
+    return doc_;
 }
 
 pugi::xml_node TLxXMLDoc::node(const QString& path, int index, bool create) const {
-    pugi::xml_node current = doc_->child("root");
+    pugi::xml_node current = made()->child("root");
     if (!current) {
         if (!create) return {};
         current = doc_->append_child("root");
@@ -40,19 +82,19 @@ pugi::xml_node TLxXMLDoc::node(const QString& path, int index, bool create) cons
     for (QStringView part : QStringTokenizer(path, QLatin1Char('/'), Qt::SkipEmptyParts))
         parts.append(part);
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QByteArray name = parts[i].toUtf8();
+        const Utf8Text name(parts[i]);
         const int wanted = i == parts.size() - 1 ? index : 0;
         pugi::xml_node found;
         int seen = 0;
-        for (pugi::xml_node child = current.child(name.constData()); child;
-             child = child.next_sibling(name.constData()))
+        for (pugi::xml_node child = current.child(name.c_str()); child;
+             child = child.next_sibling(name.c_str()))
             if (seen++ == wanted) {
                 found = child;
                 break;
             }
         if (!found) {
             if (!create) return {};
-            found = current.append_child(name.constData());
+            found = current.append_child(name.c_str());
         }
         current = found;
     }
@@ -61,14 +103,14 @@ pugi::xml_node TLxXMLDoc::node(const QString& path, int index, bool create) cons
 
 bool TLxXMLDoc::AppendChildNode(const QString& parent, const QString& name, const QString& value) {
     pugi::xml_node p = node(parent, 0, true);
-    pugi::xml_node child = p.append_child(utf8(name).c_str());
-    return child && child.text().set(utf8(value).c_str());
+    pugi::xml_node child = p.append_child(Utf8Text(name).c_str());
+    return child && child.text().set(Utf8Text(value).c_str());
 }
 
 bool TLxXMLDoc::UpdateChildNodeText(const QString& parent, const QString& name, const QString& value,
                                     int parentIndex, int childIndex) {
     pugi::xml_node p = node(parent, parentIndex, true);
-    const std::string childName = utf8(name);
+    const Utf8Text childName(name);
     pugi::xml_node child;
     int seen = 0;
     for (pugi::xml_node c = p.child(childName.c_str()); c; c = c.next_sibling(childName.c_str()))
@@ -77,14 +119,14 @@ bool TLxXMLDoc::UpdateChildNodeText(const QString& parent, const QString& name, 
             break;
         }
     if (!child) child = p.append_child(childName.c_str());
-    return child.text().set(utf8(value).c_str());
+    return child.text().set(Utf8Text(value).c_str());
 }
 
 QString TLxXMLDoc::GetChildNodeText(const QString& parent, const QString& name, int parentIndex,
                                     int childIndex) const {
     pugi::xml_node p = node(parent, parentIndex, false);
     if (!p) return {};
-    const std::string childName = utf8(name);
+    const Utf8Text childName(name);
     int seen = 0;
     for (pugi::xml_node c = p.child(childName.c_str()); c; c = c.next_sibling(childName.c_str()))
         if (seen++ == childIndex) return fromUtf8(c.child_value());
@@ -95,7 +137,7 @@ bool TLxXMLDoc::ChildNodeIsExists(const QString& parent, const QString& name, in
                                   int childIndex) const {
     pugi::xml_node p = node(parent, parentIndex, false);
     if (!p) return false;
-    const std::string childName = utf8(name);
+    const Utf8Text childName(name);
     int seen = 0;
     for (pugi::xml_node c = p.child(childName.c_str()); c; c = c.next_sibling(childName.c_str()))
         if (seen++ == childIndex) return true;
@@ -110,7 +152,7 @@ QByteArray TLxXMLDoc::toXml() const {
             bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
         }
     } writer;
-    doc_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    made()->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return writer.bytes;
 }
 

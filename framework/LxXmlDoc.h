@@ -48,11 +48,14 @@ public:
     // Takes a document parsed elsewhere (false when it has no root).
     bool adopt(std::shared_ptr<pugi::xml_document> doc);
 
-    std::shared_ptr<pugi::xml_document> document() const { return doc_; }
+    std::shared_ptr<pugi::xml_document> document() const { return made(); }
 
 private:
     pugi::xml_node node(const QString& path, int index, bool create) const;
-    std::shared_ptr<pugi::xml_document> doc_;
+    // The document, the empty one made at its first use: every form holds a document that its
+    // first request replaces.
+    const std::shared_ptr<pugi::xml_document>& made() const;
+    mutable std::shared_ptr<pugi::xml_document> doc_;
 };
 
 // Reply rows, read by field name (without regard to letter case) and row number from 1.

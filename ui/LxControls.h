@@ -26,6 +26,7 @@ namespace lxui {
 
 class Form;
 class Container;
+class Control;
 class PopupMenu;
 
 // What changed in a control; a form's view (the renderer) is told after each change.
@@ -71,6 +72,12 @@ public:
     Form* form() const { return form_; }
     int tag = 0;
 
+    // The component as a control, null when it is none (timers, menus, toolbar items). A virtual
+    // call: a dynamic_cast from another library compares type names, and forms walk every
+    // component as they open.
+    virtual Control* asControl() { return nullptr; }
+    const Control* asControl() const { return const_cast<Component*>(this)->asControl(); }
+
 protected:
     // Tells the form's view what changed (no view: nothing to do).
     void changed(Change what);
@@ -90,6 +97,7 @@ public:
     Control(Container* parent, QString name);
 
     Container* parent() const { return parent_; }
+    Control* asControl() override { return this; }
 
     bool visible() const { return visible_; }
     void setVisible(bool visible);
@@ -564,6 +572,7 @@ public:
                             const QString& shortcut = QString());
     ToolbarItem* addSeparator(const QString& name);
     const std::vector<ToolbarItem*>& items() const { return items_; }
+    void reserveItems(size_t count) { items_.reserve(count); }
     bool showCaptions = true;
 
 private:

@@ -50,6 +50,11 @@ public:
         form.adopt(std::move(component));
         return raw;
     }
+    // Makes room for `count` components at once (a form that knows it holds many).
+    void reserveComponents(size_t count) {
+        components_.reserve(count);
+        creationOrder_.reserve(count);
+    }
     // Non-visual components: timers, pop-up menus.
     template <class T, class... Args> T* addComponent(const QString& name, Args&&... args);
 

@@ -507,8 +507,10 @@ void Grid::clearRows() {
     selected_.clear();
     arena_.clear();
     garbage_ = 0;
-    dictionaries_.clear();
+    // Dictionaries that hold values start afresh; empty ones (those of a grid not filled yet) stay.
     dictionaries_.resize(slotCount_);
+    for (Dictionary& dictionary : dictionaries_)
+        if (!dictionary.values.empty() || dictionary.last != 0) dictionary = Dictionary();
     coded_.assign(slotCount_, 1);
     crowded_ = false;
     const bool hadSelection = selectedRow_ != -1;

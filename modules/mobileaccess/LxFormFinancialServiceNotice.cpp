@@ -70,9 +70,10 @@ TfrmFinancialServiceNotice::TfrmFinancialServiceNotice(const TModuleInfo& info, 
         l->setCaption(caption);
         l->setBounds(12, top + 4, 64, 16);
     };
-    auto textEdit = [&top, &label](Panel* parent, const QString& name, const QString& caption,
-                                   int maxLength) {
-        label(parent, QStringLiteral("lbl") + name.mid(3), caption);
+    // Each entry with its label in front ("lblUserNo" before "edtUserNo").
+    auto textEdit = [&top, &label](Panel* parent, const QString& labelName, const QString& name,
+                                   const QString& caption, int maxLength) {
+        label(parent, labelName, caption);
         Edit* e = parent->add<Edit>(name);
         e->setBounds(80, top, 180, 22);
         e->setMaxLength(maxLength);
@@ -80,8 +81,9 @@ TfrmFinancialServiceNotice::TfrmFinancialServiceNotice(const TModuleInfo& info, 
         top += 32;
         return e;
     };
-    auto limitEdit = [&top, &label](Panel* parent, const QString& name, const QString& caption) {
-        label(parent, QStringLiteral("lbl") + name.mid(3), caption);
+    auto limitEdit = [&top, &label](Panel* parent, const QString& labelName, const QString& name,
+                                    const QString& caption) {
+        label(parent, labelName, caption);
         NumberEdit* e = parent->add<NumberEdit>(name);
         e->setBounds(80, top, 180, 22);
         e->setMaxLength(16);
@@ -92,8 +94,8 @@ TfrmFinancialServiceNotice::TfrmFinancialServiceNotice(const TModuleInfo& info, 
         top += 32;
         return e;
     };
-    auto checkBox = [&top, &label](Panel* parent, const QString& name) {
-        label(parent, QStringLiteral("lbl") + name.mid(3), QStringLiteral("是否开通:"));
+    auto checkBox = [&top, &label](Panel* parent, const QString& labelName, const QString& name) {
+        label(parent, labelName, QStringLiteral("是否开通:"));
         CheckBox* c = parent->add<CheckBox>(name);
         c->setBounds(80, top, 60, 22);
         top += 32;
@@ -127,15 +129,20 @@ TfrmFinancialServiceNotice::TfrmFinancialServiceNotice(const TModuleInfo& info, 
     colSendTime->setAlwaysHide(true);
     pnl_user_edit = panel(ts_user, QStringLiteral("pnl_user_edit"));
     top = 12;
-    chkUserOpenFlag = checkBox(pnl_user_edit, QStringLiteral("chkUserOpenFlag"));
-    edtUserNo = textEdit(pnl_user_edit, QStringLiteral("edtUserNo"), QStringLiteral("用 户 号:"), 60);
-    edtUserName = textEdit(pnl_user_edit, QStringLiteral("edtUserName"), QStringLiteral("用户名称:"), 60);
-    edtPhoneNo = textEdit(pnl_user_edit, QStringLiteral("edtPhoneNo"), QStringLiteral("手机号码:"), 11);
+    chkUserOpenFlag =
+        checkBox(pnl_user_edit, QStringLiteral("lblUserOpenFlag"), QStringLiteral("chkUserOpenFlag"));
+    edtUserNo = textEdit(pnl_user_edit, QStringLiteral("lblUserNo"), QStringLiteral("edtUserNo"),
+                         QStringLiteral("用 户 号:"), 60);
+    edtUserName = textEdit(pnl_user_edit, QStringLiteral("lblUserName"), QStringLiteral("edtUserName"),
+                           QStringLiteral("用户名称:"), 60);
+    edtPhoneNo = textEdit(pnl_user_edit, QStringLiteral("lblPhoneNo"), QStringLiteral("edtPhoneNo"),
+                          QStringLiteral("手机号码:"), 11);
     lblHint = pnl_user_edit->add<LinkLabel>(QStringLiteral("lblHint"));
     lblHint->setCaption(QStringLiteral("发送验证码"));
     lblHint->setBounds(80, top, 80, 16);
     top += 24;
-    edtCode = textEdit(pnl_user_edit, QStringLiteral("edtCode"), QStringLiteral("验 证 码:"), 60);
+    edtCode = textEdit(pnl_user_edit, QStringLiteral("lblCode"), QStringLiteral("edtCode"),
+                       QStringLiteral("验 证 码:"), 60);
     edtCode->excludedFromFormData = true;
     BtnAddUser = button(pnl_user_edit, QStringLiteral("BtnAddUser"), QStringLiteral("保存(&M)"));
 
@@ -178,11 +185,16 @@ TfrmFinancialServiceNotice::TfrmFinancialServiceNotice(const TModuleInfo& info, 
         hidden->setFooter(FooterKind::None).setVisible(false);
     pnl_acc_edit = panel(ts_acc, QStringLiteral("pnl_acc_edit"));
     top = 12;
-    chkAccOpenFlag = checkBox(pnl_acc_edit, QStringLiteral("chkAccOpenFlag"));
-    edtAccNo = textEdit(pnl_acc_edit, QStringLiteral("edtAccNo"), QStringLiteral("账    号:"), 60);
-    edtAccName = textEdit(pnl_acc_edit, QStringLiteral("edtAccName"), QStringLiteral("户    名:"), 60);
-    edtLimitSingle = limitEdit(pnl_acc_edit, QStringLiteral("edtLimitSingle"), QStringLiteral("单笔限额:"));
-    edtLimitDay = limitEdit(pnl_acc_edit, QStringLiteral("edtLimitDay"), QStringLiteral("日 限 额:"));
+    chkAccOpenFlag =
+        checkBox(pnl_acc_edit, QStringLiteral("lblAccOpenFlag"), QStringLiteral("chkAccOpenFlag"));
+    edtAccNo = textEdit(pnl_acc_edit, QStringLiteral("lblAccNo"), QStringLiteral("edtAccNo"),
+                        QStringLiteral("账    号:"), 60);
+    edtAccName = textEdit(pnl_acc_edit, QStringLiteral("lblAccName"), QStringLiteral("edtAccName"),
+                          QStringLiteral("户    名:"), 60);
+    edtLimitSingle = limitEdit(pnl_acc_edit, QStringLiteral("lblLimitSingle"),
+                               QStringLiteral("edtLimitSingle"), QStringLiteral("单笔限额:"));
+    edtLimitDay = limitEdit(pnl_acc_edit, QStringLiteral("lblLimitDay"), QStringLiteral("edtLimitDay"),
+                            QStringLiteral("日 限 额:"));
     BtnAddAcc = button(pnl_acc_edit, QStringLiteral("BtnAddAcc"), QStringLiteral("保存(&U)"));
     ListGrid = grdList_user;
 
@@ -212,9 +224,9 @@ void TfrmFinancialServiceNotice::FormCreate(Component* sender) {
 }
 
 void TfrmFinancialServiceNotice::FormShow(Component* sender) {
-    TfrmDockModuleBase::FormShow(sender); // the user grid's stored settings
-    if (LxLoadGridColumnDefaultSet(FormKey, grdList_user->name(), grdList_user) >= 0)
-        LxLoadGridColumnDefaultSet(FormKey, grdList_acc->name(), grdList_acc);
+    TfrmDockModuleBase::FormShow(sender); // the stored settings of ListGrid (the user grid)
+    for (Grid* grid : {grdList_user, grdList_acc})
+        if (grid != ListGrid) LxLoadGridColumnDefaultSet(FormKey, grid->name(), grid);
 }
 
 QString TfrmFinancialServiceNotice::Init() {
@@ -294,10 +306,10 @@ void TfrmFinancialServiceNotice::ExecQueryClick() {
         LxMessageError(message, detail);
         return;
     }
-    for (Grid* grid : {grdList_user, grdList_acc}) {
+    // The footers follow the rows by themselves: a grid recalculates them as they are read (shown,
+    // printed, exported) after its rows changed.
+    for (Grid* grid : {grdList_user, grdList_acc})
         if (grid->rowCount() > 0) grid->setSelectedRow(0);
-        grid->calculateFooter();
-    }
     Modified = false;
 }
 
@@ -456,7 +468,6 @@ void TfrmFinancialServiceNotice::BtnAddUserClick(Component* sender) {
     grdList_user->setCell(colUserNo, row, trimmed(edtUserNo->text()));
     grdList_user->setCell(colUserName, row, trimmed(edtUserName->text()));
     grdList_user->setCell(colPhoneNo, row, open ? trimmed(edtPhoneNo->text()) : QString());
-    grdList_user->calculateFooter();
     CustomOnChange(sender);
     edtPhoneNo->setText(QString());
     edtCode->setText(QString());
@@ -496,7 +507,6 @@ void TfrmFinancialServiceNotice::BtnAddAccClick(Component* sender) {
     grdList_acc->setCell(colAccount_Name, row, trimmed(edtAccName->text()));
     grdList_acc->setCellNumber(colLimit_Single, row, edtLimitSingle->value());
     grdList_acc->setCellNumber(colLimit_day, row, edtLimitDay->value());
-    grdList_acc->calculateFooter();
     CustomOnChange(sender);
     edtLimitSingle->setValue(0);
     edtLimitDay->setValue(0);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,22 @@ TEST_F(FrameworkTest, XmlDocumentBuildsRequestsAndReadsReplies) {
     EXPECT_EQ(doc.GetChildNodeText(QStringLiteral("body"), QStringLiteral("Cause")),
               QStringLiteral(" 有 <差异> & \"原因\" "));
     EXPECT_EQ(doc.GetChildNodeText(QStringLiteral("head"), QStringLiteral("file_flag")), QStringLiteral("0"));
+
+    // The bytes sent: the head in its fixed order, every element with a text (empty ones too).
+    config.SessionId = QStringLiteral("s<1>");
+    TLxXMLDoc request;
+    ASSERT_EQ(LxInitXMLHead(request, detail), 0);
+    request.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("req_no"), QStringLiteral("R"));
+    request.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585006"));
+    request.AppendChildNode(QStringLiteral("body"), QStringLiteral("acno"), QString());
+    request.AppendChildNode(QStringLiteral("body/rows"), QStringLiteral("x"), QStringLiteral("中&1"));
+    EXPECT_EQ(
+        QString::fromUtf8(request.toXml()),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><head><req_no>R</req_no>"
+                       "<tr_code>585006</tr_code><file_flag>0</file_flag><session_id>s&lt;1&gt;</session_id>"
+                       "<corp_code>%1</corp_code><user_code>%2</user_code></head><body><acno></acno>"
+                       "<rows><x>中&amp;1</x></rows></body></root>")
+            .arg(config.GetCorpCode(), config.GetUserCode()));
 
     TLxXMLDoc reply;
     QString error;
@@ -391,6 +408,108 @@ TEST_F(FrameworkTest, TheLogIsCappedAndKeepsOneOlderLog) {
     LxWriteLog(ltInfo, QStringLiteral("新的一行"), QString());
     EXPECT_EQ(QFileInfo(name + QStringLiteral(".1")).size(), lxfw::kLogFileLimit);
     EXPECT_LT(QFileInfo(name).size(), 200);
+}
+
+TEST_F(FrameworkTest, TradesLogTwoLinesInTheirFormatWithTheReplysValuesRedacted) {
+    struct Case {
+        const char* serialInReply; // as the reply's XML carries it
+        QString logged;
+    };
+    const Case cases[] = {
+        {"20150101000001", QStringLiteral("20150101000001")},
+        {"&lt;pin&gt;1234&lt;/pin&gt;", QStringLiteral("<pin>******</pin>")},
+        {"A&#13;&#10;B", QStringLiteral("A  B")},
+        {"A\xE6\x97", QString::fromUtf8("A\xE6\x97")}, // not UTF-8: as the value reads as text
+    };
+    const QString name = LxGetConfigPath() + QStringLiteral("LxClient.log");
+    const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} TRADE ");
+    for (const Case& c : cases) {
+        QFile::remove(name);
+        channel.on(QStringLiteral("585006")).rawXml =
+            QByteArray("<root><head><ret_code>0000</ret_code><serial_no>") + c.serialInReply +
+            "</serial_no></head><body/></root>";
+        TLxXMLDoc doc;
+        TLxStrQuery rows;
+        QString text;
+        QString detail;
+        LxInitXMLHead(doc, detail);
+        doc.UpdateChildNodeText(QStringLiteral("head"), QStringLiteral("tr_code"), QStringLiteral("585006"));
+        ASSERT_EQ(LxSubmitTrade(doc, rows, text, detail, nullptr, true, nullptr, true), 0) << c.serialInReply;
+        QFile log(name);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << c.serialInReply; // two lines, each ended by LF
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + stamp +
+                                       QStringLiteral("发送交易 585006 \\| 请求号：\\d{26}$"))
+                        .match(lines[0])
+                        .hasMatch())
+            << lines[0].toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^") + stamp + QStringLiteral("交易 585006 成功 \\| 流水号："))
+                .match(lines[1])
+                .hasMatch())
+            << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral("流水号：") + c.logged)) << lines[1].toStdString();
+    }
+}
+
+// The log stays open between lines; whatever another client sharing the folder (or the person)
+// does to it in between, the next line goes to the file the path names, owner-only.
+TEST_F(FrameworkTest, TheLogFollowsItsPathBetweenLines) {
+    const QString name = LxGetConfigPath() + QStringLiteral("LxClient.log");
+    const QString older = name + QStringLiteral(".1");
+    struct Case {
+        const char* what;
+        std::function<bool()> between;
+        bool firstLineInOlder;
+    };
+    const Case cases[] = {
+        {"another client made room", [&] { return QFile::rename(name, older); }, true},
+        {"removed", [&] { return QFile::remove(name); }, false},
+        {"replaced by a file open to others",
+         [&] {
+             QFile replacement(name + QStringLiteral(".new"));
+             return replacement.open(QIODevice::WriteOnly) && replacement.write("旧\n") == 4 &&
+                    replacement.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadOther) &&
+                    QFile::remove(name) && QFile::rename(replacement.fileName(), name);
+         },
+         false},
+    };
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    for (const Case& c : cases) {
+        QFile::remove(name);
+        QFile::remove(older);
+        LxWriteLog(ltInfo, QStringLiteral("第一行"), QString());
+        ASSERT_TRUE(c.between()) << c.what;
+        LxWriteLog(ltInfo, QStringLiteral("第二行"), QString());
+        EXPECT_TRUE(read(name).contains(QStringLiteral("第二行"))) << c.what;
+        EXPECT_FALSE(read(name).contains(QStringLiteral("第一行"))) << c.what;
+        EXPECT_EQ(read(older).contains(QStringLiteral("第一行")), c.firstLineInOlder) << c.what;
+        EXPECT_FALSE(read(older).contains(QStringLiteral("第二行"))) << c.what;
+        EXPECT_EQ(QFileInfo(name).permissions() & 0x0077, 0) << c.what << ": no access for group or others";
+    }
+}
+
+TEST_F(FrameworkTest, TheConfigurationFolderFollowsTheEnvironment) {
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const QString base = configDir.path();
+    qunsetenv("LX_CONFIG_DIR");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/a")));
+    EXPECT_EQ(LxGetConfigPath(), base + QStringLiteral("/a/lxclient/"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/b")));
+    EXPECT_EQ(LxGetConfigPath(), base + QStringLiteral("/b/lxclient/"));
+    qputenv("LX_CONFIG_DIR", QFile::encodeName(base + QStringLiteral("/c")));
+    EXPECT_EQ(LxGetConfigPath(), base + QStringLiteral("/c/"));
+    qputenv("LX_CONFIG_DIR", QFile::encodeName(base));
+    EXPECT_EQ(LxGetConfigPath(), base + QStringLiteral("/"));
+    if (savedConfigHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 TEST_F(FrameworkTest, DataFilesAreWrittenOnlyInAFolderOfOurOwn) {
