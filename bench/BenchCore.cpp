@@ -449,7 +449,25 @@ struct ControlPlan {
     Kind kind;
     QString name;
     int parent; // index in the plan, -1 = the form
-    int columns = 0;
+    // What the form sets on it, so the bare form shows the same: place, caption, grid columns.
+    lxui::Rect bounds;
+    lxui::Align align = lxui::Align::None;
+    QString caption;
+    struct Column {
+        QString name, header, fieldName, fieldKeyValue, defaultValue, formatMask, footerCaption, footerMask;
+        lxui::ColumnKind kind;
+        lxui::FooterKind footerKind;
+        lxui::Alignment alignment;
+        int width;
+        bool alwaysHide, visible, hideWhenEmpty, editable;
+    };
+    std::vector<Column> columns;
+    // A toolbar item's caption, shortcut, image, state and whether it does something.
+    struct Item {
+        QString shortcut;
+        int imageIndex = -1;
+        bool separator = false, visible = true, enabled = true, handled = false;
+    } item;
 };
 
 std::vector<ControlPlan> planOf(const lxui::Form& form) {
@@ -475,7 +493,13 @@ std::vector<ControlPlan> planOf(const lxui::Form& form) {
             p.kind = ControlPlan::CheckBox;
         else if (auto* g = dynamic_cast<const lxui::Grid*>(c)) {
             p.kind = ControlPlan::Grid;
-            p.columns = g->columnCount();
+            for (int col = 0; col < g->columnCount(); ++col) {
+                const lxui::GridColumn& k = *g->column(col);
+                p.columns.push_back({k.name(), k.header(), k.fieldName(), k.fieldKeyValue(), k.defaultValue(),
+                                     k.formatMask(), k.footerCaption(), k.footerMask(), k.kind(),
+                                     k.footerKind(), k.alignment(), k.width(), k.alwaysHide(), k.visible(),
+                                     k.hideWhenEmpty(), k.editable()});
+            }
         } else if (dynamic_cast<const lxui::Label*>(c))
             p.kind = ControlPlan::Label;
         else if (dynamic_cast<const lxui::Panel*>(c))
@@ -486,6 +510,17 @@ std::vector<ControlPlan> planOf(const lxui::Form& form) {
             p.kind = ControlPlan::ToolbarItem;
         else if (dynamic_cast<const lxui::Timer*>(c))
             p.kind = ControlPlan::Timer;
+        if (auto* item = dynamic_cast<const lxui::ToolbarItem*>(c)) {
+            p.caption = item->caption();
+            p.item = {item->shortcut,  item->imageIndex, item->isSeparator(),
+                      item->visible(), item->enabled(),  static_cast<bool>(item->OnClick)};
+        }
+        if (auto* label = dynamic_cast<const lxui::Label*>(c)) p.caption = label->caption();
+        if (auto* check = dynamic_cast<const lxui::CheckBox*>(c)) p.caption = check->caption();
+        if (auto* control = dynamic_cast<const lxui::Control*>(c)) {
+            p.bounds = control->bounds();
+            p.align = control->align();
+        }
         if (auto* control = dynamic_cast<const lxui::Control*>(c); control && control->parent() != &form) {
             auto it = index.find(control->parent());
             p.parent = it == index.end() ? -1 : it->second;
@@ -503,66 +538,90 @@ std::vector<ControlPlan> planOf(const lxui::Form& form) {
     return plan;
 }
 
-// A bare base form with the controls of the plan.
+// A bare base form with the controls of the plan, given what the form gives them (place, caption,
+// the grids' columns with their settings), built as plainly as the kind allows: no text made, no
+// type looked up at run time.
 TfrmBase* buildBare(const std::vector<ControlPlan>& plan) {
     auto* form = new TfrmBase(QStringLiteral("frmBare"));
-    std::vector<lxui::Component*> built(plan.size(), nullptr);
+    std::vector<lxui::Container*> containers(plan.size(), nullptr);
+    std::vector<lxui::Toolbar*> toolbars(plan.size(), nullptr);
     for (size_t i = 0; i < plan.size(); ++i) {
         const ControlPlan& p = plan[i];
         lxui::Container* parent = form;
-        if (p.parent >= 0)
-            if (auto* container = dynamic_cast<lxui::Container*>(built[static_cast<size_t>(p.parent)]))
-                parent = container;
+        if (p.parent >= 0 && containers[static_cast<size_t>(p.parent)])
+            parent = containers[static_cast<size_t>(p.parent)];
+        lxui::Control* control = nullptr;
         switch (p.kind) {
         case ControlPlan::Panel:
-            built[i] = parent->add<lxui::Panel>(p.name);
+        case ControlPlan::Other:
+            control = containers[i] = parent->add<lxui::Panel>(p.name);
             break;
         case ControlPlan::Label:
-            built[i] = parent->add<lxui::Label>(p.name);
+            control = parent->add<lxui::Label>(p.name);
+            static_cast<lxui::Label*>(control)->setCaption(p.caption);
             break;
         case ControlPlan::Edit:
-            built[i] = parent->add<lxui::Edit>(p.name);
+            control = parent->add<lxui::Edit>(p.name);
             break;
         case ControlPlan::ButtonEdit:
-            built[i] = parent->add<lxui::ButtonEdit>(p.name);
+            control = parent->add<lxui::ButtonEdit>(p.name);
             break;
         case ControlPlan::CodeSelect:
-            built[i] = parent->add<lxui::CodeSelect>(p.name);
+            control = parent->add<lxui::CodeSelect>(p.name);
             break;
         case ControlPlan::NumberEdit:
-            built[i] = parent->add<lxui::NumberEdit>(p.name);
+            control = parent->add<lxui::NumberEdit>(p.name);
             break;
         case ControlPlan::DateEdit:
-            built[i] = parent->add<lxui::DateEdit>(p.name);
+            control = parent->add<lxui::DateEdit>(p.name);
             break;
         case ControlPlan::ComboBox:
-            built[i] = parent->add<lxui::ComboBox>(p.name);
+            control = parent->add<lxui::ComboBox>(p.name);
             break;
         case ControlPlan::CheckBox:
-            built[i] = parent->add<lxui::CheckBox>(p.name);
+            control = parent->add<lxui::CheckBox>(p.name);
+            static_cast<lxui::CheckBox*>(control)->setCaption(p.caption);
             break;
         case ControlPlan::Grid: {
             auto* grid = parent->add<lxui::Grid>(p.name);
-            for (int col = 0; col < p.columns; ++col)
-                grid->addColumn(QStringLiteral("col%1").arg(col), lxui::ColumnKind::Text,
-                                QStringLiteral("列"));
-            built[i] = grid;
+            for (const ControlPlan::Column& k : p.columns) {
+                grid->addColumn(k.name, k.kind, k.header)
+                    ->setFieldName(k.fieldName)
+                    .setFieldKeyValue(k.fieldKeyValue)
+                    .setDefaultValue(k.defaultValue)
+                    .setFormatMask(k.formatMask)
+                    .setFooter(k.footerKind, k.footerCaption, k.footerMask)
+                    .setAlignment(k.alignment)
+                    .setWidth(k.width)
+                    .setAlwaysHide(k.alwaysHide)
+                    .setVisible(k.visible)
+                    .setHideWhenEmpty(k.hideWhenEmpty)
+                    .setEditable(k.editable);
+            }
+            control = grid;
             break;
         }
         case ControlPlan::Toolbar:
-            built[i] = parent->add<lxui::Toolbar>(p.name);
+            control = toolbars[i] = parent->add<lxui::Toolbar>(p.name);
             break;
         case ControlPlan::ToolbarItem:
-            if (p.parent >= 0)
-                if (auto* bar = dynamic_cast<lxui::Toolbar*>(built[static_cast<size_t>(p.parent)]))
-                    built[i] = bar->addItem(p.name, p.name);
+            if (p.parent >= 0 && toolbars[static_cast<size_t>(p.parent)]) {
+                lxui::Toolbar* bar = toolbars[static_cast<size_t>(p.parent)];
+                lxui::ToolbarItem* item = p.item.separator ? bar->addSeparator(p.name)
+                                                           : bar->addItem(p.name, p.caption, p.item.shortcut);
+                item->imageIndex = p.item.imageIndex;
+                if (!p.item.visible) item->setVisible(false);
+                if (!p.item.enabled) item->setEnabled(false);
+                if (p.item.handled) item->OnClick = [form](lxui::Component*) { form->show(); };
+            }
             break;
         case ControlPlan::Timer:
-            built[i] = form->addComponent<lxui::Timer>(p.name);
+            form->addComponent<lxui::Timer>(p.name);
             break;
-        case ControlPlan::Other:
-            built[i] = parent->add<lxui::Panel>(p.name);
-            break;
+        }
+        if (control) {
+            control->setBounds(p.bounds.left, p.bounds.top, p.bounds.width, p.bounds.height);
+            if (p.align != lxui::Align::None) control->setAlign(p.align);
         }
     }
     return form;
