@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <optional>
 #include <pthread.h>
@@ -392,21 +393,29 @@ bool writeAll(int fd, const char* data, qsizetype left) {
     return true;
 }
 
-// The log file, held open from one line to the next (a trade writes two). Before each line the
-// path is looked up again and compared with the file held (device and inode): when another client
-// sharing the configuration folder has made room (renamed the log to the older one), or the log
-// was removed or replaced, the file the path names now is opened instead. A line thus goes where
-// opening the path for it would have put it, without the open and close per line.
+// The log file, held open from one line to the next (a trade writes two). The path is looked up
+// again and compared with the file held (device and inode) before a line that follows the last
+// look by a second or more: when another client sharing the configuration folder has made room
+// (renamed the log to the older one), or the log was removed or replaced, the file the path names
+// now is opened instead. Lines in quick succession (a trade's two, a burst of queries) skip the
+// look; at worst they land in the older log another client has just made. The size the file
+// reached is counted in between, so this client makes room as soon as the log is full.
 class LogFile {
 public:
     // The file to write to, owner-only, room made when it is full; -1 when it cannot be opened.
     int prepare(const QString& folder) {
+        timespec clock{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &clock);
+        const int64_t nowMs = static_cast<int64_t>(clock.tv_sec) * 1000 + clock.tv_nsec / 1000000;
+        if (fd_ >= 0 && folder == folder_ && nowMs - lookedMs_ < kLookEveryMs && size_ < lxfw::kLogFileLimit)
+            return fd_;
         if (folder != folder_) {
             close();
             folder_ = folder;
             name_ = folder + QStringLiteral("LxClient.log");
             path_ = QFile::encodeName(name_);
         }
+        lookedMs_ = nowMs;
         struct statx status {};
         bool known = fd_ >= 0 && describe(::statx(AT_FDCWD, path_.constData(), 0, kAsked, &status), status) &&
                      status.stx_dev_major == deviceMajor_ && status.stx_dev_minor == deviceMinor_ &&
@@ -421,10 +430,15 @@ public:
         }
         // A log left with wider rights (an older client) is narrowed.
         if (!known || (status.stx_mode & 07777) != 0600) ::fchmod(fd_, 0600);
+        size_ = known ? static_cast<qint64>(status.stx_size) : 0;
         return fd_;
     }
+    void wrote(qsizetype bytes) { size_ += bytes; }
+    // The next line looks the path up whenever it comes.
+    void lookAgain() { lookedMs_ = std::numeric_limits<int64_t>::min() / 2; }
 
 private:
+    static constexpr int64_t kLookEveryMs = 1000;
     // What is asked of the file: no times. Asking for them makes the next line stamp the file
     // with a fine-grained time, a journal write for every line.
     static constexpr unsigned kAsked = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE;
@@ -454,14 +468,21 @@ private:
     uint32_t deviceMajor_ = 0;
     uint32_t deviceMinor_ = 0;
     uint64_t inode_ = 0;
+    qint64 size_ = 0;
+    int64_t lookedMs_ = std::numeric_limits<int64_t>::min() / 2;
 };
+
+LogFile& logFile() {
+    static LogFile file;
+    return file;
+}
 
 // Writes one line, "yyyy-MM-dd hh:mm:ss.zzz KIND text | detail" (" | detail" only with a
 // detail), from UTF-8 texts that are already redacted. CR and LF inside become blanks: single
 // bytes in UTF-8, they are replaced in the encoded line.
 void writeLogLine(TLogType type, std::string_view text, std::string_view detail) {
     static const char* const kinds[] = {"INFO", "WARN", "ERROR", "TRADE"};
-    static LogFile file;
+    LogFile& file = logFile();
     const int fd = file.prepare(LxGetConfigPath());
     if (fd < 0) return;
     const LocalTime now = localTimeNow();
@@ -494,7 +515,7 @@ void writeLogLine(TLogType type, std::string_view text, std::string_view detail)
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
     line.append('\n');
-    writeAll(fd, line.data(), line.size());
+    if (writeAll(fd, line.data(), line.size())) file.wrote(line.size());
 }
 
 // A trade's log line assembled from UTF-8 pieces: the trade's own words and values of its
@@ -521,6 +542,10 @@ void writeTradeLog(std::initializer_list<std::string_view> textParts,
 }
 
 } // namespace
+
+void lxfw::lookAtLogFileAgain() {
+    logFile().lookAgain();
+}
 
 void LxWriteLog(TLogType type, const QString& text, const QString& detail) {
     const QByteArray textUtf8 = lxfw::redactSecrets(text).toUtf8();

@@ -251,5 +251,8 @@ LXFRAMEWORK_EXPORT bool ensurePrivateTempFolder(QString& error);
 LXFRAMEWORK_EXPORT void removeTempFiles();
 // The log beside the configuration is cut over to "LxClient.log.1" at this size.
 inline constexpr qint64 kLogFileLimit = 1 << 20;
+// Lines written within a second of the last look at the log's path go to the file held open;
+// after this call the next line looks at the path again (the file was changed from outside).
+LXFRAMEWORK_EXPORT void lookAtLogFileAgain();
 
 } // namespace lxfw

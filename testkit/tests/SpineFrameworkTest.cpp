@@ -405,9 +405,19 @@ TEST_F(FrameworkTest, TheLogIsCappedAndKeepsOneOlderLog) {
         ASSERT_TRUE(full.open(QIODevice::WriteOnly));
         full.write(QByteArray(lxfw::kLogFileLimit, 'x'));
     }
+    lxfw::lookAtLogFileAgain();
     LxWriteLog(ltInfo, QStringLiteral("新的一行"), QString());
     EXPECT_EQ(QFileInfo(name + QStringLiteral(".1")).size(), lxfw::kLogFileLimit);
     EXPECT_LT(QFileInfo(name).size(), 200);
+    // Filled by this client's own lines in quick succession: room is made as soon as it is full.
+    const QString long1k(1000, QLatin1Char('y'));
+    for (qint64 written = 0; written <= lxfw::kLogFileLimit + 1000; written += 1000)
+        LxWriteLog(ltInfo, long1k, QString());
+    QFile older(name + QStringLiteral(".1"));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(older.read(64).contains("新的一行")) << "the full log became the older one";
+    EXPECT_LE(older.size(), lxfw::kLogFileLimit + 1100);
+    EXPECT_LT(QFileInfo(name).size(), lxfw::kLogFileLimit / 4);
 }
 
 TEST_F(FrameworkTest, TradesLogTwoLinesInTheirFormatWithTheReplysValuesRedacted) {
@@ -425,6 +435,7 @@ TEST_F(FrameworkTest, TradesLogTwoLinesInTheirFormatWithTheReplysValuesRedacted)
     const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} TRADE ");
     for (const Case& c : cases) {
         QFile::remove(name);
+        lxfw::lookAtLogFileAgain(); // removed from outside
         channel.on(QStringLiteral("585006")).rawXml =
             QByteArray("<root><head><ret_code>0000</ret_code><serial_no>") + c.serialInReply +
             "</serial_no></head><body/></root>";
@@ -483,8 +494,10 @@ TEST_F(FrameworkTest, TheLogFollowsItsPathBetweenLines) {
     for (const Case& c : cases) {
         QFile::remove(name);
         QFile::remove(older);
+        lxfw::lookAtLogFileAgain();
         LxWriteLog(ltInfo, QStringLiteral("第一行"), QString());
         ASSERT_TRUE(c.between()) << c.what;
+        lxfw::lookAtLogFileAgain();
         LxWriteLog(ltInfo, QStringLiteral("第二行"), QString());
         EXPECT_TRUE(read(name).contains(QStringLiteral("第二行"))) << c.what;
         EXPECT_FALSE(read(name).contains(QStringLiteral("第一行"))) << c.what;
