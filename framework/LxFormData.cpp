@@ -269,7 +269,7 @@ private:
 // Hands blocks of read rows from a reading thread to the thread storing them, a few blocks ahead.
 class RowBlocks {
 public:
-    static constexpr int kRows = 1024; // rows per block
+    static constexpr int kRows = 256; // rows per block
     static constexpr int kAhead = 4;   // blocks read ahead of the one being stored
 
     RowBlocks(RowReader& reader, int rowCount) : reader_(reader), rowCount_(rowCount), slots_(kAhead) {
