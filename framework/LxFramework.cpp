@@ -382,6 +382,20 @@ unsigned long long field(int value) {
     return static_cast<unsigned long long>(std::max(value, 0));
 }
 
+// Writes a local time as "yyyy-MM-dd hh:mm:ss.zzz" (punctuated, log stamps) or as
+// "yyyyMMddhhmmsszzz" (request numbers) and returns the end.
+char* putLocalTime(char* out, const LocalTime& now, bool punctuated) {
+    const int parts[] = {now.date.tm_year + 1900, now.date.tm_mon + 1, now.date.tm_mday, now.date.tm_hour,
+                         now.date.tm_min,         now.date.tm_sec,     now.milliseconds};
+    const int widths[] = {4, 2, 2, 2, 2, 2, 3};
+    const char separators[] = "-- ::.";
+    for (int i = 0; i < 7; ++i) {
+        if (punctuated && i > 0) *out++ = separators[i - 1];
+        out = putDigits(out, field(parts[i]), widths[i]);
+    }
+    return out;
+}
+
 bool writeAll(int fd, const char* data, qsizetype left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
@@ -487,20 +501,7 @@ void writeLogLine(TLogType type, std::string_view text, std::string_view detail)
     if (fd < 0) return;
     const LocalTime now = localTimeNow();
     char stamp[64];
-    char* end = stamp;
-    end = putDigits(end, field(now.date.tm_year + 1900), 4);
-    *end++ = '-';
-    end = putDigits(end, field(now.date.tm_mon + 1), 2);
-    *end++ = '-';
-    end = putDigits(end, field(now.date.tm_mday), 2);
-    *end++ = ' ';
-    end = putDigits(end, field(now.date.tm_hour), 2);
-    *end++ = ':';
-    end = putDigits(end, field(now.date.tm_min), 2);
-    *end++ = ':';
-    end = putDigits(end, field(now.date.tm_sec), 2);
-    *end++ = '.';
-    end = putDigits(end, field(now.milliseconds), 3);
+    char* end = putLocalTime(stamp, now, true);
     *end++ = ' ';
     QVarLengthArray<char, 512> line;
     line.append(stamp, end - stamp);
@@ -593,14 +594,7 @@ int LxInitXMLHead(TLxXMLDoc& doc, QString& detail) {
     // Time to the millisecond, the process and a counter: unique across runs and within one.
     const LocalTime now = localTimeNow();
     char reqNo[96];
-    char* end = reqNo;
-    end = putDigits(end, field(now.date.tm_year + 1900), 4);
-    end = putDigits(end, field(now.date.tm_mon + 1), 2);
-    end = putDigits(end, field(now.date.tm_mday), 2);
-    end = putDigits(end, field(now.date.tm_hour), 2);
-    end = putDigits(end, field(now.date.tm_min), 2);
-    end = putDigits(end, field(now.date.tm_sec), 2);
-    end = putDigits(end, field(now.milliseconds), 3);
+    char* end = putLocalTime(reqNo, now, false);
     end = putDigits(end, static_cast<unsigned long long>(processId()) % 100000, 5);
     end = putDigits(end, field(counter), 4);
     *end = '\0';
