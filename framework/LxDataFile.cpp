@@ -215,12 +215,15 @@ char* appendGbk(std::string_view value, char* o, const uint16_t* table) {
 } // namespace
 
 bool TLxTradeDataFile::AddRowUtf8(const std::vector<std::string_view>& values, QString& error) {
-    const uint16_t* table = gbkTable().data();
+    static const uint16_t* const table = gbkTable().data();
     const qsizetype start = bytes_.size();
     size_t total = 2;
     for (std::string_view v : values)
         total += v.size() + 1;
-    if (bytes_.capacity() - start < static_cast<qsizetype>(total)) {
+    // The row is written into the room reserved after the text and the size set once it is known
+    // (growing within the capacity leaves the bytes as they are); the room must be this text's own.
+    // The text only ever grows at its end, so the capacity past its size is all room at its end.
+    if (!bytes_.isDetached() || bytes_.capacity() - start < static_cast<qsizetype>(total)) {
         // Grown once to the size the rows so far promise for the rows expected, not by doubling
         // (every doubling copies the file so far into fresh pages).
         qsizetype wanted = bytes_.capacity() * 2;
@@ -228,13 +231,11 @@ bool TLxTradeDataFile::AddRowUtf8(const std::vector<std::string_view>& values, Q
             wanted = std::max(wanted, start / rows_ * expectedRows_ * 105 / 100);
         bytes_.reserve(std::max(wanted, start + static_cast<qsizetype>(total)));
     }
-    bytes_.resize(start + static_cast<qsizetype>(total));
     char* o = bytes_.data() + start;
     for (std::string_view v : values) {
         o = appendGbk(v, o, table);
         if (!o) {
             // The exact message comes from the QString path.
-            bytes_.truncate(start);
             QStringList texts;
             for (std::string_view t : values)
                 texts << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
@@ -246,7 +247,7 @@ bool TLxTradeDataFile::AddRowUtf8(const std::vector<std::string_view>& values, Q
     }
     *o++ = '\r';
     *o++ = '\n';
-    bytes_.truncate(o - bytes_.data());
+    bytes_.resize(o - bytes_.data());
     ++rows_;
     return true;
 }
