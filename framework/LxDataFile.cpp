@@ -2,12 +2,15 @@
 #include "LxFramework.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,12 +149,36 @@ bool TLxTradeDataFile::AddRow(const QStringList& values, QString& error) {
 bool TLxTradeDataFile::SaveToFile(const QString& path, QString& error) const {
     // Data files are written in the private folder, and only while it is still ours alone.
     if (!lxfw::ensurePrivateTempFolder(error)) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes_) != bytes_.size() || !file.commit()) {
-        error = QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
+    // Written under a temporary name beside it (owner-only from its creation) and renamed over the
+    // file, so the trade never sends a half-written one. Not synced to the disk: the file is sent
+    // with its trade and removed right after, so a copy that outlived a power cut would serve
+    // nothing (an interrupted trade is entered again and writes its file anew).
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    auto fail = [&](int code) {
+        error = QStringLiteral("无法写入文件 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
         return false;
+    };
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    const char* data = bytes_.constData();
+    qsizetype left = bytes_.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return fail(code);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return fail(code);
     }
     return true;
 }

@@ -586,6 +586,30 @@ TEST_F(FrameworkTest, DataFilesAreWrittenOnlyInAFolderOfOurOwn) {
     EXPECT_FALSE(QFileInfo::exists(made));
 }
 
+// A data file replaces an earlier one whole, owner-only, and leaves no temporary file behind,
+// also when it cannot be put in place.
+TEST_F(FrameworkTest, ADataFileReplacesTheEarlierOneWhole) {
+    QString error;
+    const QString path = LxGetTempPath() + QStringLiteral("r.dat");
+    TLxTradeDataFile older({QStringLiteral("A")});
+    ASSERT_TRUE(older.AddRow({QStringLiteral("一二三四五六七八九十")}, error));
+    ASSERT_TRUE(older.SaveToFile(path, error)) << error.toStdString();
+    TLxTradeDataFile newer({QStringLiteral("A")});
+    ASSERT_TRUE(newer.SaveToFile(path, error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), newer.bytes());
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0) << "no access for group or others";
+    const QString blocked = LxGetTempPath() + QStringLiteral("blocked.dat");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    EXPECT_FALSE(newer.SaveToFile(blocked, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("无法写入文件 ") + blocked + QStringLiteral("：")))
+        << error.toStdString();
+    QDir(blocked).removeRecursively();
+    EXPECT_TRUE(QDir(LxGetTempPath()).entryList({QStringLiteral("*.dat.*")}, QDir::Files).isEmpty())
+        << "no temporary file left";
+}
+
 // Grid cells go to the data file as UTF-8, eight ASCII bytes at a time where they can: a
 // separator or line break anywhere in such a run is still refused, and every row gives the
 // same bytes (or the same refusal) as the text path.
