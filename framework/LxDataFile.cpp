@@ -161,19 +161,11 @@ bool TLxTradeDataFile::SaveToFile(const QString& path, QString& error) const {
     };
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    const char* data = bytes_.constData();
-    qsizetype left = bytes_.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int code = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(temporary.constData());
-            return fail(code);
-        }
-        data += written;
-        left -= written;
+    if (!lxfw::writeAll(fd, bytes_.constData(), bytes_.size())) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(code);
     }
     if (::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
         const int code = errno;

@@ -396,17 +396,6 @@ char* putLocalTime(char* out, const LocalTime& now, bool punctuated) {
     return out;
 }
 
-bool writeAll(int fd, const char* data, qsizetype left) {
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // The log file, held open from one line to the next (a trade writes two). The path is looked up
 // again and compared with the file held (device and inode) before a line that follows the last
 // look by a second or more: when another client sharing the configuration folder has made room
@@ -516,7 +505,7 @@ void writeLogLine(TLogType type, std::string_view text, std::string_view detail)
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
     line.append('\n');
-    if (writeAll(fd, line.data(), line.size())) file.wrote(line.size());
+    if (lxfw::writeAll(fd, line.data(), line.size())) file.wrote(line.size());
 }
 
 // A trade's log line assembled from UTF-8 pieces: the trade's own words and values of its
@@ -543,6 +532,20 @@ void writeTradeLog(std::initializer_list<std::string_view> textParts,
 }
 
 } // namespace
+
+bool lxfw::writeAll(int fd, const char* data, qsizetype left) {
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
 
 void lxfw::lookAtLogFileAgain() {
     logFile().lookAgain();

@@ -254,5 +254,7 @@ inline constexpr qint64 kLogFileLimit = 1 << 20;
 // Lines written within a second of the last look at the log's path go to the file held open;
 // after this call the next line looks at the path again (the file was changed from outside).
 LXFRAMEWORK_EXPORT void lookAtLogFileAgain();
+// Writes every byte to `fd`, again after interruptions; false on an error, which errno tells.
+LXFRAMEWORK_EXPORT bool writeAll(int fd, const char* data, qsizetype size);
 
 } // namespace lxfw
